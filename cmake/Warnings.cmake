@@ -1,0 +1,42 @@
+# Warnings on for every target of the project; sanitizers when asked for.
+add_library(rd_options INTERFACE)
+target_compile_options(rd_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
+if(RD_WERROR)
+  target_compile_options(rd_options INTERFACE -Werror)
+endif()
+target_include_directories(rd_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
+if(RD_SANITIZE)
+  set(RD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  add_compile_options(${RD_SANITIZER_FLAGS})
+  add_link_options(${RD_SANITIZER_FLAGS})
+endif()
+
+# rd_add_library(name SOURCES ... [LIBS ...]): one static library per folder.
+function(rd_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC rd_options ${ARG_LIBS})
+endfunction()
+
+# rd_folder_library(name DIR dir [RECURSE] [LIBS ...]): the static library of
+# one source folder, built from every .cpp in it. A folder that has no sources
+# yet gives an interface library, so the tree configures while it grows.
+function(rd_folder_library name)
+  cmake_parse_arguments(ARG "RECURSE" "DIR" "LIBS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC rd_options ${ARG_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE rd_options ${ARG_LIBS})
+  endif()
+endfunction()
