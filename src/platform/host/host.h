@@ -1,0 +1,74 @@
+// The host: what the window layer's windows and the device's frames are shown
+// on. Two hosts share this contract: the interactive one (SDL2 windows on a
+// display, Dear ImGui for the menu bar and dialogs, SDL message boxes) and
+// the headless one (SDL's offscreen driver; input, window actions and the
+// clock come from a script, message boxes are recorded and answered OK).
+//
+// Only the platform layer calls this. The window layer (win32) owns the
+// windows and their messages and asks the host to realise them; the device
+// (d3d9) draws with OpenGL into the host window's context and hands every
+// presented frame to the host, which shows it in the client area below its
+// own chrome (the menu bar) and keeps it for repaints while the application
+// is paused.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/win32/win32_types.h"
+
+namespace rd::host {
+
+enum class HostKind { Interactive, Headless };
+
+// Chosen once, at the first window or device: headless when SDL_VIDEODRIVER
+// is "offscreen" (or "dummy"), or when a test or tool asked for it with
+// UseHeadlessHost(); interactive otherwise.
+HostKind CurrentHostKind();
+void UseHeadlessHost();
+
+// SDL is initialised (video and events) on first use; false with SDL's error
+// in *error when no video driver works (no display and no offscreen driver).
+bool EnsureVideo(const char** error = nullptr);
+
+// [SECTION] Windows and OpenGL contexts
+// The host window behind a top-level window of the window layer; nullptr
+// when the window has none (child controls, destroyed windows).
+SDL_Window* SdlWindowOf(HWND window);
+
+// The window's OpenGL 4.1 core context, created with the window. The device
+// makes it current with MakeContextCurrent before its own GL calls; the host
+// may make it current for its chrome in between, so the device re-binds the
+// state it relies on (framebuffer, program, vertex array) after any host call.
+SDL_GLContext GlContextOf(HWND window);
+bool MakeContextCurrent(HWND window);
+
+// [SECTION] Presenting
+// The device's presented frame for the window: an OpenGL texture name in the
+// window's context, width × height texels, top row first (row 0 is the top of
+// the image). The host draws it stretched over the client area, then its
+// chrome, then swaps with the given interval (0 immediate, 1 vertical sync).
+// The texture must stay valid until the next PresentFrame or ForgetFrame.
+void PresentFrame(HWND window, unsigned glTexture, int width, int height, int swapInterval);
+// The device is going away: the host stops drawing the texture.
+void ForgetFrame(HWND window);
+
+// [SECTION] Display facts for the real machine's description
+struct DisplayModeInfo {
+    int width;
+    int height;
+    int refreshRate;     // Hz, 0 when unknown
+    std::uint32_t format; // SDL_PixelFormatEnum
+};
+int DisplayCount();
+const char* DisplayName(int display);
+bool DesktopMode(int display, DisplayModeInfo* mode);
+int DisplayModeCount(int display);
+bool DisplayMode(int display, int index, DisplayModeInfo* mode);
+
+// [SECTION] Window state the device asks about
+// A fullscreen device is lost while its window is minimised or has lost the
+// display; the headless host can also lose it on purpose (ForceDeviceLoss).
+bool IsMinimized(HWND window);
+bool HasLostDisplay(HWND window);
+
+} // namespace rd::host
