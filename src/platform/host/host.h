@@ -52,6 +52,13 @@ void PresentFrame(HWND window, unsigned glTexture, int width, int height, int sw
 // The device is going away: the host stops drawing the texture.
 void ForgetFrame(HWND window);
 
+// GDI drawing on a window (GetDC, DrawTextA): the window layer keeps a 32-bit
+// 0x00RRGGBB image of the client area and hands it over after every drawing
+// call that touched it; the host shows it over the client area until the next
+// PresentFrame (the loading notice appears this way before any device exists).
+void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, int height,
+                          int pitchBytes);
+
 // [SECTION] Display facts for the real machine's description
 struct DisplayModeInfo {
     int width;
