@@ -35,6 +35,7 @@ MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize) {
     rd::d3d9::MachineDevice device;
     device.type = D3DDEVTYPE_HAL;
     device.caps.DeviceType = D3DDEVTYPE_HAL;
+    device.caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     device.caps.MaxTextureWidth = maxTextureSize;
     device.caps.MaxTextureHeight = maxTextureSize;
     device.deviceTypes = {{D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, true, true}};
@@ -49,12 +50,6 @@ MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize) {
 class Device {
 public:
     explicit Device(RendererKind renderer, DWORD maxTextureSize = 4096) {
-        const MachineDescription machine = Machine(renderer, maxTextureSize);
-        rd::d3d9::UseMachineDescription(&machine);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (d3d == nullptr) {
-            return;
-        }
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kBackBufferWidth;
         pp.BackBufferHeight = kBackBufferHeight;
@@ -63,21 +58,17 @@ public:
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        created = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                    &pp, &device);
+        created = rd::d3d9::CreateDeviceOnMachine(
+            nullptr, Machine(renderer, maxTextureSize), 0, D3DDEVTYPE_HAL, nullptr,
+            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
     }
     ~Device() {
         if (device != nullptr) {
             EXPECT_EQ(device->Release(), 0u) << "a resource outlived the scenario";
         }
-        if (d3d != nullptr) {
-            d3d->Release();
-        }
-        rd::d3d9::UseMachineDescription(nullptr);
     }
     NullRecord& Record() { return *rd::d3d9::NullRecordOf(device); }
 
-    IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     HRESULT created = E_FAIL;
 };
@@ -92,8 +83,8 @@ struct GdiFacts {
 GdiFacts FactsFor(const char* face, int pixelHeight, bool bold) {
     GdiFacts facts;
     HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontA(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    HFONT font = CreateFontA(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              ANTIALIASED_QUALITY, VARIABLE_PITCH, face);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
@@ -212,8 +203,8 @@ TEST(TextureFontAtlas, SizeFollowsThePointSizeAndTheDeviceLimit) {
         EXPECT_EQ(font.TextScale(), c.scale) << c.pointSize;
         // The pixel height comes from the dpi times the scale: 72 points at
         // half of 96 dpi is 48 pixels.
-        const int pixels = MulDiv(static_cast<int>(c.pointSize),
-                                  static_cast<int>(96 * c.scale), 72);
+        const int pixels =
+            MulDiv(static_cast<int>(c.pointSize), static_cast<int>(96 * c.scale), 72);
         const GdiFacts facts = FactsFor("Arial", pixels, false);
         const float* space = font.GlyphCoords(' ');
         EXPECT_EQ(std::lround((space[3] - space[1]) * static_cast<float>(c.atlas)),
@@ -327,12 +318,9 @@ TEST_F(TextureFontDraw, BatchesOfFiftyGlyphs) {
     for (int i = 0; i < 50; ++i) {
         spaced += i == 0 ? "W" : " W";
     }
-    const Case cases[] = {{"", {}},
-                          {std::string(50, 'W'), {100}},
-                          {std::string(51, 'W'), {100, 2}},
-                          {spaced, {100}},
-                          {std::string(100, 'W'), {100, 100}},
-                          {"   ", {}}};
+    const Case cases[] = {
+        {"", {}},        {std::string(50, 'W'), {100}},       {std::string(51, 'W'), {100, 2}},
+        {spaced, {100}}, {std::string(100, 'W'), {100, 100}}, {"   ", {}}};
     for (const Case& c : cases) {
         std::vector<UINT> counts;
         const auto v = Draw(0, 0, c.text.c_str(), 0, &counts);
@@ -350,7 +338,11 @@ TEST_F(TextureFontDraw, BatchesOfFiftyGlyphs) {
 
 TEST_F(TextureFontDraw, SkippedCharactersNeitherDrawNorAdvance) {
     const auto plain = Draw(5, 5, "AB");
-    for (const char* text : {"A\tB", "A\rB", "A\x7f" "B", "A\x01\x80\xff" "B"}) {
+    for (const char* text : {"A\tB", "A\rB",
+                             "A\x7f"
+                             "B",
+                             "A\x01\x80\xff"
+                             "B"}) {
         const auto v = Draw(5, 5, text);
         ASSERT_EQ(v.size(), plain.size()) << text;
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -360,7 +352,9 @@ TEST_F(TextureFontDraw, SkippedCharactersNeitherDrawNorAdvance) {
     }
     SIZE a{}, b{};
     font.MeasureText("AB", &a);
-    font.MeasureText("A\t\x7f" "B", &b);
+    font.MeasureText("A\t\x7f"
+                     "B",
+                     &b);
     EXPECT_EQ(a.cx, b.cx);
 }
 
@@ -501,7 +495,8 @@ protected:
         EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
         for (UINT row = 0; row < kBackBufferHeight; ++row) {
             std::memcpy(&pixels[row * kBackBufferWidth],
-                        static_cast<const BYTE*>(locked.pBits) + row * static_cast<UINT>(locked.Pitch),
+                        static_cast<const BYTE*>(locked.pBits) +
+                            row * static_cast<UINT>(locked.Pitch),
                         kBackBufferWidth * 4);
         }
         copy->UnlockRect();
@@ -553,8 +548,8 @@ protected:
                 blue != 0) {
                 if (++mismatches <= 5) {
                     ADD_FAILURE() << "pixel " << i % kBackBufferWidth << "," << i / kBackBufferWidth
-                                  << ": " << std::hex << pixels[i] << " expected red "
-                                  << std::dec << expected[i];
+                                  << ": " << std::hex << pixels[i] << " expected red " << std::dec
+                                  << expected[i];
                 }
             }
             lit += red > 0;
@@ -567,6 +562,9 @@ protected:
 };
 
 TEST_F(TextureFontPixels, YellowTextLandsTexelOnPixelAndHalfAlphaHalvesIt) {
+    if (d.created == D3DERR_NOTAVAILABLE) {
+        GTEST_SKIP() << "no OpenGL renderer on this build";
+    }
     ASSERT_EQ(d.created, S_OK);
     {
         TextureFont font("Arial", 12, FontBold);
