@@ -3,6 +3,7 @@
 // meshes, effects, and the DirectX error trace.
 //
 // Index
+//   [SECTION] Result codes
 //   [SECTION] Maths
 //   [SECTION] Buffers
 //   [SECTION] Textures
@@ -12,6 +13,17 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+
+// [SECTION] Result codes
+constexpr HRESULT D3DXERR_CANNOTMODIFYINDEXBUFFER = static_cast<HRESULT>(0x88760B54u);
+constexpr HRESULT D3DXERR_INVALIDMESH = static_cast<HRESULT>(0x88760B55u);
+constexpr HRESULT D3DXERR_CANNOTATTRSORT = static_cast<HRESULT>(0x88760B56u);
+constexpr HRESULT D3DXERR_SKINNINGNOTSUPPORTED = static_cast<HRESULT>(0x88760B57u);
+constexpr HRESULT D3DXERR_TOOMANYINFLUENCES = static_cast<HRESULT>(0x88760B58u);
+constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
+constexpr HRESULT D3DXERR_LOADEDMESHASNODATA = static_cast<HRESULT>(0x88760B5Au);
+constexpr HRESULT D3DXERR_DUPLICATENAMEDFRAGMENT = static_cast<HRESULT>(0x88760B5Bu);
+constexpr HRESULT D3DXERR_CANNOTREMOVELASTITEM = static_cast<HRESULT>(0x88760B5Cu);
 
 // [SECTION] Maths
 // Matrices are row-major and apply to row vectors (p' = p × M), as in D3DX.
