@@ -2,4 +2,5 @@
 rd_add_test(d3dx_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/math_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/x_loader_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/optimize_test.cpp
   LIBS rd_platform ZLIB::ZLIB)
