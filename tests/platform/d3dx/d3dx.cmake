@@ -1,4 +1,6 @@
 # D3DX: maths, buffers, error trace, texture fill and files, X-file meshes.
 rd_add_test(d3dx_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/math_test.cpp
-  LIBS rd_platform)
+          ${CMAKE_CURRENT_LIST_DIR}/x_loader_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/optimize_test.cpp
+  LIBS rd_platform ZLIB::ZLIB)
