@@ -19,7 +19,9 @@ using rd::d3d9::NullRecordOf;
 using rd::d3d9::RendererKind;
 using rd::d3d9::test::MakeDevice;
 
-std::string Fixture(const char* name) { return std::string(RD_TEST_FIXTURES) + "/" + name; }
+std::string Fixture(const char* name) {
+    return std::string(RD_TEST_FIXTURES) + "/" + name;
+}
 
 constexpr DWORD kAll = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
@@ -177,9 +179,9 @@ TEST_F(D3dxMesh, SixteenBitIndicesRefuseMeshesTooLargeForThem) {
     EXPECT_EQ(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &big),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(big, nullptr);
-    ASSERT_EQ(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, device,
-                                &big),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, device, &big),
+        D3D_OK);
     ID3DXMesh* clone = reinterpret_cast<ID3DXMesh*>(0x1);
     EXPECT_EQ(big->CloneMeshFVF(0, D3DFVF_XYZ, device, &clone), D3DERR_INVALIDCALL);
     EXPECT_EQ(clone, nullptr);

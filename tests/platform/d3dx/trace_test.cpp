@@ -35,7 +35,8 @@ TEST(D3dxTrace, WritesOneLineAndReturnsTheCode) {
     const HRESULT hr = DXTraceA("main", 123, static_cast<HRESULT>(0x80070002u), "LoadCar", FALSE);
     const std::string line = testing::internal::GetCapturedStderr();
     EXPECT_EQ(hr, static_cast<HRESULT>(0x80070002u));
-    EXPECT_EQ(line, "main(123): LoadCar hr=0x80070002 (HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))\n");
+    EXPECT_EQ(line,
+              "main(123): LoadCar hr=0x80070002 (HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))\n");
     EXPECT_TRUE(rd::host::RecordedMessageBoxes().empty());
 
     // An unknown code still shows its value; the box repeats the line.
