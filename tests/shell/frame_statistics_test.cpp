@@ -89,7 +89,9 @@ struct TextCase {
     const char* expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameStatisticsTextTest : public FrameStatisticsTest,
                                 public ::testing::WithParamInterface<TextCase> {};

@@ -221,7 +221,9 @@ struct ModeCase {
     D3DDISPLAYMODE expected;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullscreenModeTest : public StartupChoiceTest,
                            public ::testing::WithParamInterface<ModeCase> {};

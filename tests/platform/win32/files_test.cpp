@@ -30,8 +30,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
     static HANDLE Open(const char* name) {
-        return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+        return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     }
 
     fs::path root, previous;
@@ -135,9 +134,9 @@ TEST_F(FilesTest, WhatDoesNotOpen) {
     };
     for (const Case& c : cases) {
         SetLastError(0);
-        EXPECT_EQ(CreateFileA(c.name, c.access, FILE_SHARE_READ, nullptr, c.disposition, 0,
-                              nullptr),
-                  INVALID_HANDLE_VALUE)
+        EXPECT_EQ(
+            CreateFileA(c.name, c.access, FILE_SHARE_READ, nullptr, c.disposition, 0, nullptr),
+            INVALID_HANDLE_VALUE)
             << c.name;
         EXPECT_EQ(GetLastError(), c.error) << c.name;
     }

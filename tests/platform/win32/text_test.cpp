@@ -86,18 +86,18 @@ TEST(Text, MulDivRoundsAndRefuses) {
         int number, numerator, denominator, expected;
     };
     const Case cases[] = {
-        {10, 3, 4, 8},          // 7.5 rounds away from zero
+        {10, 3, 4, 8}, // 7.5 rounds away from zero
         {-10, 3, 4, -8},
         {10, -3, 4, -8},
         {10, 3, -4, -8},
         {-10, -3, -4, -8},
         {7, 1, 3, 2},
         {8, 1, 3, 3},
-        {12, 96, 72, 16},       // a point size in pixels
-        {1, 1, 0, -1},          // no denominator
-        {INT_MAX, 2, 1, -1},    // does not fit
+        {12, 96, 72, 16},    // a point size in pixels
+        {1, 1, 0, -1},       // no denominator
+        {INT_MAX, 2, 1, -1}, // does not fit
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
-        {INT_MIN, 1, 1, -1},    // the platform keeps results within +-INT_MAX
+        {INT_MIN, 1, 1, -1}, // the platform keeps results within +-INT_MAX
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
