@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -148,6 +150,25 @@ TEST(MachineDescription, ErrorsNameTheJsonPath) {
         EXPECT_EQ(machine.renderer, rd::d3d9::RendererKind::Null);
         EXPECT_TRUE(machine.adapters.empty());
     }
+}
+
+// The example of docs/machine-description.md stays a valid description.
+TEST(MachineDescription, DocumentedExampleParses) {
+    std::ifstream file(std::string(RD_MEDIA_DIR) + "/../docs/machine-description.md");
+    ASSERT_TRUE(file) << "docs/machine-description.md";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string doc = text.str();
+    const std::size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    MachineDescription machine;
+    std::string error;
+    ASSERT_TRUE(
+        rd::d3d9::ParseMachineDescription(doc.substr(start + 8, end - start - 8), &machine, &error))
+        << error;
+    EXPECT_EQ(machine.adapters.at(0).devices.size(), 2u);
 }
 
 TEST(MachineDescription, MissingFileIsNamedInTheError) {
