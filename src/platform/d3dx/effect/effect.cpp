@@ -352,6 +352,15 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                 if (!binding->present || binding->entry.empty()) {
                     continue;
                 }
+                if (std::find(syntax.functions.begin(), syntax.functions.end(), binding->entry) ==
+                    syntax.functions.end()) {
+                    // glslang only warns about a missing entry point.
+                    raw.push_back(FormatDiagnostic(
+                        fileName, {binding->pos, "entry point '" + binding->entry +
+                                                     "' is not a function of the file"}));
+                    ok = false;
+                    continue;
+                }
                 ShaderStage stage =
                     binding == &pass.vertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
                 auto key = std::make_pair(stage, binding->entry);
