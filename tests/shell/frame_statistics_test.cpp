@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/win32/clock_control.h"
@@ -87,6 +88,10 @@ struct TextCase {
     int multisampleType;
     const char* expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameStatisticsTextTest : public FrameStatisticsTest,
                                 public ::testing::WithParamInterface<TextCase> {};

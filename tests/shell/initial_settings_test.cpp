@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/d3d9/machine_description.h"
@@ -219,6 +220,10 @@ struct ModeCase {
     std::vector<D3DDISPLAYMODE> modes;
     D3DDISPLAYMODE expected;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FullscreenModeTest : public StartupChoiceTest,
                            public ::testing::WithParamInterface<ModeCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -147,6 +149,43 @@ TEST(MachineDescription, ErrorsNameTheJsonPath) {
         // A failed parse leaves the output as it was.
         EXPECT_EQ(machine.renderer, rd::d3d9::RendererKind::Null);
         EXPECT_TRUE(machine.adapters.empty());
+    }
+}
+
+// The example of docs/machine-description.md stays a valid description.
+TEST(MachineDescription, DocumentedExampleParses) {
+    std::ifstream file(std::string(RD_MEDIA_DIR) + "/../docs/machine-description.md");
+    ASSERT_TRUE(file) << "docs/machine-description.md";
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string doc = text.str();
+    const std::size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    MachineDescription machine;
+    std::string error;
+    ASSERT_TRUE(
+        rd::d3d9::ParseMachineDescription(doc.substr(start + 8, end - start - 8), &machine, &error))
+        << error;
+    EXPECT_EQ(machine.adapters.at(0).devices.size(), 2u);
+}
+
+// Every cut of a valid file is refused with a message, never a crash (the
+// sanitizer build watches the reads).
+TEST(MachineDescription, TruncatedFilesAreRefused) {
+    std::ifstream file(FixturePath("machine_example.json"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string whole = text.str();
+    ASSERT_GT(whole.size(), 100u);
+    const std::size_t lastBrace = whole.rfind('}');
+    for (std::size_t length = 0; length < lastBrace; ++length) {
+        MachineDescription machine;
+        std::string error;
+        EXPECT_FALSE(rd::d3d9::ParseMachineDescription(whole.substr(0, length), &machine, &error))
+            << length;
+        EXPECT_FALSE(error.empty()) << length;
     }
 }
 

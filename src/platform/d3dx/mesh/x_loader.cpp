@@ -253,8 +253,9 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
 
 HRESULT LoadXFile(const char* path, MeshData& out) {
     out = MeshData{};
-    if (!path || !*path)
+    if (!path)
         return D3DERR_INVALIDCALL;
+    // An empty name (a media search that found nothing) names no file.
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
