@@ -222,6 +222,13 @@ TEST_F(EffectTest, FailuresReportOnceAndHoldNothing) {
         {"missing.fx", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "missing.fx"},
         {"broken.fx", D3DXERR_INVALIDDATA, "broken.fx(12): error: 'undeclaredColour'"},
         {"bad_state.fx", D3DXERR_INVALIDDATA, "bad_state.fx(7,9): error: unknown state 'Wobble'"},
+        {"no_entry.fx", D3DXERR_INVALIDDATA,
+         "no_entry.fx(2,54): error: entry point 'Missing' is not a function of the file"},
+        {"no_technique.fx", D3DXERR_INVALIDDATA,
+         "no_technique.fx: error: the effect has no technique"},
+        // Fails after the first pass's shaders are made: they go too.
+        {"bad_texture.fx", D3DXERR_INVALIDDATA,
+         "bad_texture.fx(2): error: sampler 'sWrong' names 'vCol', which is not a texture"},
     };
     for (const FailureCase& failure : cases) {
         std::string path = FixturePath(failure.file);
