@@ -35,7 +35,15 @@ std::uint32_t Word32(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+constexpr bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool TokeniseText(const std::string& s, std::vector<Token>& out) {
+    out.reserve(s.size() / 4);
     std::size_t i = 16;
     const std::size_t n = s.size();
     // The header line's rest is skipped, as the importer does.
@@ -43,7 +51,7 @@ bool TokeniseText(const std::string& s, std::vector<Token>& out) {
         ++i;
     while (i < n) {
         const char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';' || c == '\0') {
+        if (IsSpace(c) || c == ',' || c == ';' || c == '\0') {
             ++i;
             continue;
         }
@@ -58,18 +66,17 @@ bool TokeniseText(const std::string& s, std::vector<Token>& out) {
             continue;
         }
         std::size_t j = i;
-        while (j < n && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != ',' &&
-               s[j] != ';' && s[j] != '{' && s[j] != '}' && s[j] != '\0')
+        while (j < n && !IsSpace(s[j]) && s[j] != ',' && s[j] != ';' && s[j] != '{' &&
+               s[j] != '}' && s[j] != '\0')
             ++j;
         const std::string_view word(s.data() + i, j - i);
         bool digits = true, number = true;
         for (char d : word) {
-            digits = digits && std::isdigit(static_cast<unsigned char>(d));
-            number = number && (std::isdigit(static_cast<unsigned char>(d)) || d == '.' ||
-                                d == '-' || d == '+' || d == 'e' || d == 'E');
+            digits = digits && IsDigit(d);
+            number =
+                number && (IsDigit(d) || d == '.' || d == '-' || d == '+' || d == 'e' || d == 'E');
         }
-        number = number && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' ||
-                            word[0] == '.' || word[0] == '+');
+        number = number && (IsDigit(word[0]) || word[0] == '-' || word[0] == '.' || word[0] == '+');
         if (digits) {
             std::uint64_t v = 0;
             for (char d : word)
