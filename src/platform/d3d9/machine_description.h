@@ -50,6 +50,10 @@ struct MachineDevice {
     std::vector<D3DFORMAT> renderTargetFormats;
     std::vector<DepthStencilMismatch> depthStencilMismatches;
     std::vector<MultisampleSupport> multisample;
+    // D3DMULTISAMPLE_NONE with one quality level is accepted for every
+    // surface format the device knows (its back-buffer, depth/stencil and
+    // render-target formats) without being listed; false takes that away.
+    bool multisampleNone = true;
 };
 
 struct MachineAdapter {
@@ -86,9 +90,9 @@ bool DescribeRealMachine(MachineDescription* out);
 
 // Creates the device for one adapter and device type of a description; the
 // Direct3D object's CreateDevice validates its arguments and then calls this.
-HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& machine,
-                              UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                              DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
+HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& machine, UINT adapter,
+                              D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                              D3DPRESENT_PARAMETERS* presentationParameters,
                               IDirect3DDevice9** returnedDevice);
 
 } // namespace rd::d3d9
