@@ -1,5 +1,6 @@
 // The program's resources: icon 101, accelerator table 113, menu 141 and the
 // "Direct3D Settings" dialog 144, as a resource script would define them.
+#include "platform/win32/gdi.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/win32.h"
 #include "resources/icon_image.h"
@@ -81,8 +82,19 @@ const rd::win32::IconResource kIcons[] = {
 
 const rd::win32::ResourceTable kTable = {kMenus, 1, kAccelerators, 1, kDialogs, 1, kIcons, 1};
 
+// LoadIconA finds icons among the images registered with GDI; the program's
+// own are there from the start, as they would be in its executable.
+const bool kIconsRegistered = [] {
+    bool all = true;
+    for (const auto& icon : kIcons)
+        all = rd::win32::RegisterIconImage(icon.id, icon.width, icon.height, icon.pixels) && all;
+    return all;
+}();
+
 } // namespace
 
 namespace rd::win32 {
-const ResourceTable& ProgramResources() { return kTable; }
+const ResourceTable& ProgramResources() {
+    return kTable;
+}
 } // namespace rd::win32

@@ -92,32 +92,58 @@ struct ScriptStep {
 };
 
 namespace script {
-inline ScriptStep Now(ScriptAction a) { return {ScriptTrigger::Now, 0, std::move(a)}; }
+inline ScriptStep Now(ScriptAction a) {
+    return {ScriptTrigger::Now, 0, std::move(a)};
+}
 inline ScriptStep AfterFrame(int frame, ScriptAction a) {
     return {ScriptTrigger::AfterFrame, frame, std::move(a)};
 }
-inline ScriptStep WhenIdle(ScriptAction a) { return {ScriptTrigger::QueueDry, 0, std::move(a)}; }
+inline ScriptStep WhenIdle(ScriptAction a) {
+    return {ScriptTrigger::QueueDry, 0, std::move(a)};
+}
 inline ScriptStep WhenDialogOpens(ScriptAction a) {
     return {ScriptTrigger::DialogOpened, 0, std::move(a)};
 }
 
-inline ScriptAction KeyDown(int vk) { return {ScriptActionKind::KeyDown, vk}; }
-inline ScriptAction KeyUp(int vk) { return {ScriptActionKind::KeyUp, vk}; }
-inline ScriptAction PressKey(int vk) { return {ScriptActionKind::KeyPress, vk}; }
+inline ScriptAction KeyDown(int vk) {
+    return {ScriptActionKind::KeyDown, vk};
+}
+inline ScriptAction KeyUp(int vk) {
+    return {ScriptActionKind::KeyUp, vk};
+}
+inline ScriptAction PressKey(int vk) {
+    return {ScriptActionKind::KeyPress, vk};
+}
 inline ScriptAction PressChord(int modifier, int vk) {
     return {ScriptActionKind::KeyChord, modifier, vk};
 }
 inline ScriptAction ResizeDrag(int clientWidth, int clientHeight) {
     return {ScriptActionKind::ResizeDrag, clientWidth, clientHeight};
 }
-inline ScriptAction MoveTo(int x, int y) { return {ScriptActionKind::MoveTo, x, y}; }
-inline ScriptAction Minimize() { return {ScriptActionKind::Minimize}; }
-inline ScriptAction Maximize() { return {ScriptActionKind::Maximize}; }
-inline ScriptAction Restore() { return {ScriptActionKind::Restore}; }
-inline ScriptAction CloseBox() { return {ScriptActionKind::CloseBox}; }
-inline ScriptAction MouseMove(int x, int y) { return {ScriptActionKind::MouseMove, x, y}; }
-inline ScriptAction OpenMenu() { return {ScriptActionKind::OpenMenu}; }
-inline ScriptAction CloseMenu() { return {ScriptActionKind::CloseMenu}; }
+inline ScriptAction MoveTo(int x, int y) {
+    return {ScriptActionKind::MoveTo, x, y};
+}
+inline ScriptAction Minimize() {
+    return {ScriptActionKind::Minimize};
+}
+inline ScriptAction Maximize() {
+    return {ScriptActionKind::Maximize};
+}
+inline ScriptAction Restore() {
+    return {ScriptActionKind::Restore};
+}
+inline ScriptAction CloseBox() {
+    return {ScriptActionKind::CloseBox};
+}
+inline ScriptAction MouseMove(int x, int y) {
+    return {ScriptActionKind::MouseMove, x, y};
+}
+inline ScriptAction OpenMenu() {
+    return {ScriptActionKind::OpenMenu};
+}
+inline ScriptAction CloseMenu() {
+    return {ScriptActionKind::CloseMenu};
+}
 inline ScriptAction ChooseMenuItem(int commandId) {
     return {ScriptActionKind::ChooseMenuItem, commandId};
 }
@@ -127,9 +153,15 @@ inline ScriptAction SelectComboIndex(int controlId, int index) {
 inline ScriptAction SelectComboText(int controlId, std::string text) {
     return {ScriptActionKind::SelectComboText, controlId, 0, std::move(text)};
 }
-inline ScriptAction Click(int controlId) { return {ScriptActionKind::Click, controlId}; }
-inline ScriptAction DialogEscape() { return {ScriptActionKind::DialogEscape}; }
-inline ScriptAction DialogCloseBox() { return {ScriptActionKind::DialogCloseBox}; }
+inline ScriptAction Click(int controlId) {
+    return {ScriptActionKind::Click, controlId};
+}
+inline ScriptAction DialogEscape() {
+    return {ScriptActionKind::DialogEscape};
+}
+inline ScriptAction DialogCloseBox() {
+    return {ScriptActionKind::DialogCloseBox};
+}
 inline ScriptAction Call(std::function<void()> fn) {
     ScriptAction a{ScriptActionKind::Call};
     a.call = std::move(fn);

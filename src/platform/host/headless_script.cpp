@@ -36,7 +36,9 @@ HWND MainWindow() {
     return nullptr;
 }
 
-HWND TargetOf(const ScriptAction& a) { return a.window ? a.window : MainWindow(); }
+HWND TargetOf(const ScriptAction& a) {
+    return a.window ? a.window : MainWindow();
+}
 
 HWND OpenDialog(const ScriptAction& a) {
     if (a.window && win32::FindWindow(a.window) && win32::FindWindow(a.window)->isDialog)
@@ -87,7 +89,9 @@ void Move(HWND window, int x, int y) {
         SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
 }
 
-void Key(int vk, bool down) { win32::HostKey(win32::KeyboardTarget(), vk, down); }
+void Key(int vk, bool down) {
+    win32::HostKey(win32::KeyboardTarget(), vk, down);
+}
 
 bool Due(const ScriptStep& step, bool queueDry) {
     switch (step.trigger) {
@@ -210,7 +214,9 @@ bool RunDueSteps(bool queueDry) {
     return ran;
 }
 
-bool HeadlessQueueDry() { return Headless() && RunDueSteps(true); }
+bool HeadlessQueueDry() {
+    return Headless() && RunDueSteps(true);
+}
 void HeadlessDialogOpened(HWND /*dialog*/) {}
 void FramePresented(HWND /*window*/) {}
 int HeadlessIdleTimeoutMs() {
@@ -226,16 +232,19 @@ void AppendScript(std::vector<ScriptStep> steps) {
     for (auto& step : steps)
         S().steps.push_back(std::move(step));
 }
-bool ScriptFinished() { return S().steps.empty(); }
-void SetIdleTimeout(int milliseconds) { S().idleTimeoutMs = milliseconds; }
+bool ScriptFinished() {
+    return S().steps.empty();
+}
+void SetIdleTimeout(int milliseconds) {
+    S().idleTimeoutMs = milliseconds;
+}
 
 void ResetHeadless() {
     S().steps.clear();
     SetFrameHook(nullptr);
     RecordedMessageBoxes().clear();
     ResetPresentedFrameCount();
-    for (int vk = 1; vk < 256; ++vk)
-        win32::SetKeyHeld(vk, false);
+    win32::ResetKeyState();
 }
 
 } // namespace rd::host

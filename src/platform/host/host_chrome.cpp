@@ -111,7 +111,8 @@ bool EnsureChrome(HostWindow& w) {
     style.FramePadding = ImVec2(6.0f, 3.0f);
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
     style.Colors[ImGuiCol_MenuBarBg] = ImVec4(0.96f, 0.96f, 0.96f, 1.0f);
-    w.chromeReady = ImGui_ImplSDL2_InitForOpenGL(w.sdl, w.gl) && ImGui_ImplOpenGL3_Init("#version 410");
+    w.chromeReady =
+        ImGui_ImplSDL2_InitForOpenGL(w.sdl, w.gl) && ImGui_ImplOpenGL3_Init("#version 410");
     ImGui::SetCurrentContext(previous);
     return w.chromeReady;
 }
@@ -139,8 +140,7 @@ void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
                             const std::string label = Label(entry.text, &shortcut);
                             if (ImGui::MenuItem(label.c_str(),
                                                 shortcut.empty() ? nullptr : shortcut.c_str(),
-                                                false,
-                                                !(entry.flags & (MF_GRAYED | MF_DISABLED))))
+                                                false, !(entry.flags & (MF_GRAYED | MF_DISABLED))))
                                 Actions().push_back({ActionKind::MenuChosen, w.window, entry.id});
                         }
                         ImGui::PopID();
@@ -218,17 +218,17 @@ void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int heigh
             break;
         }
         case win32::ControlKind::AutoRadioButton:
-            ImGui::SetCursorPos(
-                ImVec2(pos.x, pos.y + (size.y - ImGui::GetFrameHeight()) * 0.5f));
+            ImGui::SetCursorPos(ImVec2(pos.x, pos.y + (size.y - ImGui::GetFrameHeight()) * 0.5f));
             if (ImGui::RadioButton(label.c_str(), c->checked))
                 Actions().push_back({ActionKind::Click, handle, 0});
             break;
         case win32::ControlKind::ComboBox: {
             ImGui::SetCursorPos(pos);
             ImGui::SetNextItemWidth(size.x);
-            const char* preview = (c->selection >= 0 && c->selection < static_cast<int>(c->items.size()))
-                                      ? c->items[static_cast<size_t>(c->selection)].text.c_str()
-                                      : "";
+            const char* preview =
+                (c->selection >= 0 && c->selection < static_cast<int>(c->items.size()))
+                    ? c->items[static_cast<size_t>(c->selection)].text.c_str()
+                    : "";
             // The template's height is the height of the open list.
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, size.y));
             if (ImGui::BeginCombo("##combo", preview)) {
@@ -262,8 +262,8 @@ SIZE DialogBaseUnits() {
         ImFontAtlas atlas;
         ImFont* font = AddChromeFont(&atlas);
         atlas.Build();
-        const ImVec2 s = font->CalcTextSizeA(kFontPixels, FLT_MAX, 0.0f,
-                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const ImVec2 s = font->CalcTextSizeA(
+            kFontPixels, FLT_MAX, 0.0f, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         const LONG cx = (static_cast<LONG>(s.x) / 26 + 1) / 2;
         return SIZE{cx > 0 ? cx : 6, static_cast<LONG>(kFontPixels)};
     }();
@@ -317,7 +317,9 @@ void ChromeEvent(HostWindow& w, const SDL_Event& event) {
     w.repaintFrames = std::max(w.repaintFrames, 2);
 }
 
-bool ChromeWantsKeyboard(const HostWindow& w) { return w.menuOpen; }
+bool ChromeWantsKeyboard(const HostWindow& w) {
+    return w.menuOpen;
+}
 
 void ApplyChromeActions() {
     std::vector<ChromeAction> actions;

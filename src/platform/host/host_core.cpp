@@ -33,7 +33,9 @@ HostWindow* FindBySdlId(Uint32 id) {
     return nullptr;
 }
 
-bool Headless() { return CurrentHostKind() == HostKind::Headless; }
+bool Headless() {
+    return CurrentHostKind() == HostKind::Headless;
+}
 
 // [SECTION] Choosing the host and starting SDL
 HostKind CurrentHostKind() {
@@ -76,7 +78,9 @@ bool EnsureVideo(const char** error) {
 }
 
 // [SECTION] Displays
-int DisplayCount() { return EnsureVideo() ? SDL_GetNumVideoDisplays() : 0; }
+int DisplayCount() {
+    return EnsureVideo() ? SDL_GetNumVideoDisplays() : 0;
+}
 const char* DisplayName(int display) {
     return EnsureVideo() ? SDL_GetDisplayName(display) : nullptr;
 }
@@ -94,7 +98,9 @@ bool DesktopMode(int display, DisplayModeInfo* mode) {
     SDL_DisplayMode m{};
     return EnsureVideo() && SDL_GetDesktopDisplayMode(display, &m) == 0 && ToInfo(m, mode);
 }
-int DisplayModeCount(int display) { return EnsureVideo() ? SDL_GetNumDisplayModes(display) : 0; }
+int DisplayModeCount(int display) {
+    return EnsureVideo() ? SDL_GetNumDisplayModes(display) : 0;
+}
 bool DisplayMode(int display, int index, DisplayModeInfo* mode) {
     SDL_DisplayMode m{};
     return EnsureVideo() && SDL_GetDisplayMode(display, index, &m) == 0 && ToInfo(m, mode);
@@ -118,7 +124,9 @@ RECT MaximizedRect(HWND window) {
     return DesktopRect();
 }
 
-int MenuBarHeight() { return 19; }
+int MenuBarHeight() {
+    return 19;
+}
 
 // [SECTION] Windows
 bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
@@ -137,8 +145,8 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
         flags |= SDL_WINDOW_RESIZABLE;
     const int width = std::max<int>(1, desc.rect.right - desc.rect.left);
     const int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
-    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left,
-                                       desc.rect.top, width, height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top,
+                                       width, height, flags);
     if (!sdl) {
         std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
         return false;
@@ -179,7 +187,9 @@ void DestroyHostWindow(HWND window) {
     windows.erase(it);
 }
 
-bool HasHostWindow(HWND window) { return Find(window) != nullptr; }
+bool HasHostWindow(HWND window) {
+    return Find(window) != nullptr;
+}
 
 void SetHostWindowRect(HWND window, const RECT& rect) {
     HostWindow* w = Find(window);
@@ -292,8 +302,7 @@ void ShowSystemCursor(bool show) {
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SetSystemCursorImage(const std::uint32_t* pixels, int width, int height, int hotX,
-                          int hotY) {
+void SetSystemCursorImage(const std::uint32_t* pixels, int width, int height, int hotX, int hotY) {
     if (!State().videoReady || Headless() || !pixels)
         return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(

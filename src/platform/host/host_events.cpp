@@ -114,8 +114,8 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         const int width = e.data1;
         const int height = e.data2;
-        if (w->minimized || (width == w->rect.right - w->rect.left &&
-                             height == w->rect.bottom - w->rect.top))
+        if (w->minimized ||
+            (width == w->rect.right - w->rect.left && height == w->rect.bottom - w->rect.top))
             break; // our own change coming back, or nothing new
         const Uint32 flags = SDL_GetWindowFlags(hw.sdl);
         if ((flags & SDL_WINDOW_MAXIMIZED) && !w->maximized) {
@@ -217,9 +217,9 @@ bool EndQuietDrags() {
         HostWindow* hw = Find(h);
         if (!hw || !win32::HostIsSizing(h))
             continue;
-        const bool buttonDown = Headless() ? false
-                                           : (SDL_GetGlobalMouseState(nullptr, nullptr) &
-                                              SDL_BUTTON_LMASK) != 0;
+        const bool buttonDown =
+            Headless() ? false
+                       : (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
         if (!buttonDown && now - hw->lastResizeTicks > kDragQuietMs)
             win32::HostResizeEnd(h);
         else

@@ -30,8 +30,8 @@ void BlitTexture(HostWindow& w, unsigned texture, int width, int height, int cli
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        glBlitFramebuffer(0, 0, width, height, 0, clientHeight, clientWidth, 0,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, width, height, 0, clientHeight, clientWidth, 0, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -118,9 +118,15 @@ void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, i
     Repaint(*w);
 }
 
-void SetFrameHook(FrameHook hook) { g_frameHook = std::move(hook); }
-int PresentedFrameCount() { return g_presented; }
-void ResetPresentedFrameCount() { g_presented = 0; }
+void SetFrameHook(FrameHook hook) {
+    g_frameHook = std::move(hook);
+}
+int PresentedFrameCount() {
+    return g_presented;
+}
+void ResetPresentedFrameCount() {
+    g_presented = 0;
+}
 
 bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int* height) {
     HostWindow* w = Find(window);

@@ -205,7 +205,9 @@ void DispatchModal(HWND dialog, MSG& msg) {
 
 } // namespace
 
-const std::vector<HWND>& OpenDialogs() { return Dialogs(); }
+const std::vector<HWND>& OpenDialogs() {
+    return Dialogs();
+}
 
 void HostClickControl(HWND control) {
     Window* w = FindWindow(control);
@@ -295,10 +297,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         control->kind = c.kind;
         control->checked = false;
         const RECT rect{px(c.x), py(c.y), px(c.x + c.cx), py(c.y + c.cy)};
-        CreateWindowRecord(0, ClassOf(c.kind), &ControlProc, nullptr, c.text,
-                           c.style | WS_CHILD, rect, dialog,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr,
-                           std::move(control));
+        CreateWindowRecord(0, ClassOf(c.kind), &ControlProc, nullptr, c.text, c.style | WS_CHILD,
+                           rect, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                           instance, nullptr, std::move(control));
     }
 
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);

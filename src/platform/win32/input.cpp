@@ -7,10 +7,7 @@
 #include <memory>
 
 #include "platform/host/host_windows.h"
-#if __has_include("platform/win32/gdi.h")
 #include "platform/win32/gdi.h"
-#define RD_HAVE_CURSOR_IMAGES 1
-#endif
 #include "platform/win32/window_internal.h"
 
 namespace rd::win32 {
@@ -19,6 +16,9 @@ namespace {
 
 struct InputState {
     std::array<bool, 256> held{};
+    // The key state as of the key messages read from the queue so far:
+    // GetKeyState answers from it, as on the platform.
+    std::array<bool, 256> heldAsRead{};
     std::array<bool, 256> toggled{};
     POINT cursor{0, 0};
     HCURSOR cursorShape = nullptr;
@@ -31,7 +31,9 @@ InputState& S() {
     return state;
 }
 
-bool ValidKey(int vk) { return vk > 0 && vk < 256; }
+bool ValidKey(int vk) {
+    return vk > 0 && vk < 256;
+}
 
 // The scan codes of the keys the program uses, for the key messages' lParam.
 int ScanCode(int vk) {
@@ -76,9 +78,29 @@ void SetKeyHeld(int vk, bool held) {
     s.held[vk] = held;
 }
 
-bool IsKeyHeld(int vk) { return ValidKey(vk) && S().held[vk]; }
+bool IsKeyHeld(int vk) {
+    return ValidKey(vk) && S().held[vk];
+}
 
-void SetCursorScreenPosition(int x, int y) { S().cursor = {x, y}; }
+void KeyMessageRead(const MSG& msg) {
+    const int vk = static_cast<int>(msg.wParam);
+    if (!ValidKey(vk))
+        return;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+        S().heldAsRead[vk] = true;
+    else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+        S().heldAsRead[vk] = false;
+}
+
+void ResetKeyState() {
+    S().held = {};
+    S().heldAsRead = {};
+    S().toggled = {};
+}
+
+void SetCursorScreenPosition(int x, int y) {
+    S().cursor = {x, y};
+}
 
 void HostKey(HWND target, int vk, bool down) {
     if (!ValidKey(vk))
@@ -103,7 +125,8 @@ void HostKey(HWND target, int vk, bool down) {
         lParam |= 1L << 30;
     if (!down)
         lParam |= 1L << 31;
-    PostMessageA(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<DWORD>(lParam)));
+    PostMessageA(target, message, static_cast<WPARAM>(vk),
+                 static_cast<LPARAM>(static_cast<DWORD>(lParam)));
 }
 
 void HostMouseMove(HWND window, int clientX, int clientY) {
@@ -160,7 +183,9 @@ void HostResizeEnd(HWND window) {
         SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
 }
 
-bool HostIsSizing(HWND window) { return S().sizing == window && window; }
+bool HostIsSizing(HWND window) {
+    return S().sizing == window && window;
+}
 
 } // namespace rd::win32
 
@@ -174,7 +199,7 @@ SHORT GetAsyncKeyState(int virtualKey) {
 SHORT GetKeyState(int virtualKey) {
     if (!ValidKey(virtualKey))
         return 0;
-    int state = S().held[virtualKey] ? 0x8000 : 0;
+    int state = S().heldAsRead[virtualKey] ? 0x8000 : 0;
     if (S().toggled[virtualKey])
         state |= 1;
     return static_cast<SHORT>(state);
@@ -200,16 +225,12 @@ HCURSOR SetCursor(HCURSOR cursor) {
     s.cursorShape = cursor;
     s.cursorShapeSet = true;
     if (changed && cursor) {
-#ifdef RD_HAVE_CURSOR_IMAGES
         CursorImageData image;
         if (CursorImage(cursor, &image) && !image.argb.empty())
             host::SetSystemCursorImage(image.argb.data(), image.width, image.height, image.hotX,
                                        image.hotY);
         else
             host::SetDefaultSystemCursor();
-#else
-        host::SetDefaultSystemCursor();
-#endif
     }
     ApplyCursorVisibility();
     return previous;

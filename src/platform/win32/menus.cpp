@@ -77,7 +77,9 @@ void HostMenuChosen(HWND window, WORD commandId) {
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(commandId, 0), 0);
 }
 
-bool InMenuLoop(HWND window) { return window && M().menuLoopWindow == window; }
+bool InMenuLoop(HWND window) {
+    return window && M().menuLoopWindow == window;
+}
 
 } // namespace rd::win32
 

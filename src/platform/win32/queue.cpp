@@ -73,8 +73,10 @@ bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (Matches(*it, filter, filterMin, filterMax)) {
             *out = *it;
-            if (remove)
+            if (remove) {
                 q.posted.erase(it);
+                KeyMessageRead(*out);
+            }
             return true;
         }
     }
@@ -100,7 +102,9 @@ bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
 
 } // namespace
 
-bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPosted; }
+bool HasPostedMessages() {
+    return !Q().posted.empty() || Q().quitPosted;
+}
 
 // Waits for a message that passes the filter; the modal loops of dialogs use
 // it as GetMessageA does.
@@ -182,12 +186,12 @@ BOOL TranslateMessage(const MSG* msg) {
     int ch = 0;
     if (vk >= 'A' && vk <= 'Z')
         ch = shift ? vk : vk - 'A' + 'a';
-    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN ||
-             vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE ||
+             vk == VK_BACK || vk == VK_TAB)
         ch = vk;
     if (ch && !(GetKeyState(VK_CONTROL) & 0x8000))
-        Q().posted.push_back(Make(msg->hwnd, sysDown ? WM_SYSCHAR : WM_CHAR,
-                                  static_cast<WPARAM>(ch), msg->lParam));
+        Q().posted.push_back(
+            Make(msg->hwnd, sysDown ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam));
     return TRUE;
 }
 
@@ -201,4 +205,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return result;
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -13,9 +13,9 @@ namespace rd::win32 {
 
 // A menu as a tree: a popup item holds its own items.
 struct MenuItemResource {
-    const char* text; // "&File", "E&xit\tESC"; nullptr for a separator
-    WORD id;          // command id of an item; 0 for popups and separators
-    UINT flags;       // MF_POPUP, MF_SEPARATOR, MF_GRAYED
+    const char* text;              // "&File", "E&xit\tESC"; nullptr for a separator
+    WORD id;                       // command id of an item; 0 for popups and separators
+    UINT flags;                    // MF_POPUP, MF_SEPARATOR, MF_GRAYED
     const MenuItemResource* items; // a popup's items
     int itemCount;
 };

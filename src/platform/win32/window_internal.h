@@ -98,8 +98,8 @@ LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // with the platform's creation messages; `prepared` carries a dialog's or
 // control's own fields. nullptr when creation failed (nothing is left).
 HWND CreateWindowRecord(DWORD exStyle, const std::string& className, WNDPROC proc,
-                        const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect,
-                        HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
+                        const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect, HWND parent,
+                        HMENU menu, HINSTANCE instance, LPVOID param,
                         std::unique_ptr<Window> prepared);
 
 // Moves and sizes a top-level or child window to `rect` and sends WM_MOVE /
@@ -116,6 +116,9 @@ bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
 // Marks a key held or released (the asynchronous state of GetAsyncKeyState).
 void SetKeyHeld(int virtualKey, bool held);
 bool IsKeyHeld(int virtualKey);
+void ResetKeyState();
+// A key message was taken from the queue: GetKeyState follows it.
+void KeyMessageRead(const MSG& msg);
 void SetCursorScreenPosition(int x, int y);
 
 // [SECTION] Entry points for the host: the user's actions, as messages

@@ -8,6 +8,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_windows.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/window_internal.h"
 
 namespace rd::win32 {
@@ -55,8 +56,12 @@ const WindowClass* FindClass(LPCSTR name) {
     return nullptr;
 }
 
-bool Bordered(DWORD style) { return (style & WS_CAPTION) || (style & WS_THICKFRAME); }
-bool Resizable(DWORD style) { return (style & WS_THICKFRAME) != 0; }
+bool Bordered(DWORD style) {
+    return (style & WS_CAPTION) || (style & WS_THICKFRAME);
+}
+bool Resizable(DWORD style) {
+    return (style & WS_THICKFRAME) != 0;
+}
 
 LPARAM SizeParam(const Window& w) {
     const SIZE s = ClientSize(w);
@@ -223,9 +228,9 @@ DWORD GetClassLongA(HWND window, int index) {
 
 // [SECTION] Creating and destroying
 HWND rd::win32::CreateWindowRecord(DWORD exStyle, const std::string& className, WNDPROC proc,
-                                const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect,
-                                HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
-                                std::unique_ptr<Window> prepared) {
+                                   const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect,
+                                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
+                                   std::unique_ptr<Window> prepared) {
     auto& r = R();
     std::unique_ptr<Window> owned = prepared ? std::move(prepared) : std::make_unique<Window>();
     Window& w = *owned;
@@ -290,7 +295,7 @@ HWND rd::win32::CreateWindowRecord(DWORD exStyle, const std::string& className, 
         again.rect.right = again.rect.left + width;
         again.rect.bottom = again.rect.top + height;
         host::HostWindowDesc desc{again.text.c_str(), again.rect, Bordered(style),
-                                  Resizable(style), false, again.isDialog};
+                                  Resizable(style),   false,      again.isDialog};
         if (!host::RealiseWindow(h, desc))
             return fail();
         host::SetHostMinimumSize(h, info.ptMinTrackSize.x, info.ptMinTrackSize.y);
@@ -343,12 +348,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     const RECT rect{x, y, x + width, y + height};
     const WindowClass copy = *c; // the class list may grow in a handler
-    return CreateWindowRecord(exStyle, copy.name, copy.wc.lpfnWndProc, &copy.wc,
-                                      windowName, style, rect, parent, menu, instance, param,
-                                      nullptr);
+    return CreateWindowRecord(exStyle, copy.name, copy.wc.lpfnWndProc, &copy.wc, windowName, style,
+                              rect, parent, menu, instance, param, nullptr);
 }
 
-BOOL IsWindow(HWND window) { return FindWindow(window) && !FindWindow(window)->destroying; }
+BOOL IsWindow(HWND window) {
+    return FindWindow(window) && !FindWindow(window)->destroying;
+}
 
 BOOL DestroyWindow(HWND window) {
     Window* w = FindWindow(window);
@@ -372,8 +378,8 @@ BOOL DestroyWindow(HWND window) {
         host::SetHostWindowVisible(window, false);
     w->style &= ~WS_VISIBLE;
     w->proc ? (void)w->proc(window, WM_DESTROY, 0, 0) : (void)0;
-    const std::vector<HWND> children = FindWindow(window) ? FindWindow(window)->children
-                                                          : std::vector<HWND>{};
+    const std::vector<HWND> children =
+        FindWindow(window) ? FindWindow(window)->children : std::vector<HWND>{};
     for (HWND c : children)
         DestroyWindow(c);
     w = FindWindow(window);
@@ -387,6 +393,7 @@ BOOL DestroyWindow(HWND window) {
     if (w->IsTopLevel()) {
         if (w->menu)
             DestroyMenu(w->menu);
+        ForgetWindowSurface(window);
         host::DestroyHostWindow(window);
     }
     Unlink(*w);
@@ -720,14 +727,18 @@ HWND GetParent(HWND window) {
     const Window* w = FindWindow(window);
     return w ? w->parent : nullptr;
 }
-HWND GetFocus() { return R().focus; }
+HWND GetFocus() {
+    return R().focus;
+}
 HWND SetFocus(HWND window) {
     const HWND old = R().focus;
     if (FindWindow(window))
         R().focus = window;
     return old;
 }
-HWND GetForegroundWindow() { return R().active; }
+HWND GetForegroundWindow() {
+    return R().active;
+}
 
 BOOL InvalidateRect(HWND window, const RECT* /*rect*/, BOOL /*erase*/) {
     if (!window) {
@@ -794,7 +805,9 @@ void HostClose(HWND window) {
     if (FindWindow(window))
         SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
-void HostExpose(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+void HostExpose(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+}
 void HostActivateApp(bool active) {
     auto& r = R();
     if (r.appActive == active)
@@ -878,3 +891,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
+// The program is the one module; its handle stands for the executable whose
+// resources the loaders search.
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    static int programModule;
+    if (moduleName) {
+        SetLastError(126); // ERROR_MOD_NOT_FOUND
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(&programModule);
+}
