@@ -3,11 +3,15 @@
 // ATTRSORT and VERTEXCACHE, on a device with the null renderer.
 #include "../../tests/platform/d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_file_check.h"
+#include "platform/d3dx/mesh/x_file_input.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -24,8 +28,7 @@ std::string WriteSphere(int rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
             std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi),
-                         r == rings && s == segments ? ";" : ",");
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
         }
     std::fprintf(f, " %d;\n", faces);
     auto at = [&](int r, int s) { return r * (segments + 1) + s; };
@@ -42,8 +45,7 @@ std::string WriteSphere(int rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
             std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi),
-                         r == rings && s == segments ? ";" : ",");
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
         }
     std::fprintf(f, " %d;\n", faces);
     written = 0;
@@ -106,5 +108,21 @@ void BM_LoadDog(benchmark::State& state) {
     LoadAndOptimise(state, std::string(RD_MEDIA_DIR) + "/dog.x");
 }
 BENCHMARK(BM_LoadDog)->Unit(benchmark::kMillisecond);
+
+// Our part of the load alone: preparing the input and checking its structure.
+void BM_PrepareAndCheckDog(benchmark::State& state) {
+    std::ifstream in(std::string(RD_MEDIA_DIR) + "/dog.x", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    for (auto _ : state) {
+        std::string prepared;
+        rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(file.data()),
+                                    file.size(), prepared);
+        benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_PrepareAndCheckDog)->Unit(benchmark::kMillisecond);
 
 } // namespace
