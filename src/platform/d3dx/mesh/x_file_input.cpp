@@ -86,6 +86,13 @@ bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out)
     return ok && p == end;
 }
 
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool IsDelimiter(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '{' ||
            c == '}';
@@ -103,9 +110,7 @@ bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bou
     out.append(text, 0, headerEnd);
     std::size_t i = headerEnd;
     const std::size_t n = text.size();
-    auto isWordChar = [](char ch) {
-        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
-    };
+    auto isWordChar = [](char ch) { return (IsAlpha(ch) || IsDigit(ch)) || ch == '_'; };
     while (i < n) {
         const char c = text[i];
         if (c == '"' || c == '<') {
@@ -142,8 +147,7 @@ bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bou
             }
             continue;
         }
-        if ((std::isalpha(static_cast<unsigned char>(c)) || c == '_') &&
-            (i == headerEnd || !isWordChar(text[i - 1]))) {
+        if ((IsAlpha(c) || c == '_') && (i == headerEnd || !isWordChar(text[i - 1]))) {
             std::size_t j = i;
             while (j < n && isWordChar(text[j]))
                 ++j;
@@ -158,10 +162,8 @@ bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bou
             i = j;
             continue;
         }
-        const bool starts =
-            (i == headerEnd || IsDelimiter(text[i - 1])) &&
-            (std::isdigit(static_cast<unsigned char>(c)) ||
-             (c == '-' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1]))));
+        const bool starts = (i == headerEnd || IsDelimiter(text[i - 1])) &&
+                            (IsDigit(c) || (c == '-' && i + 1 < n && IsDigit(text[i + 1])));
         if (!starts) {
             out.push_back(c);
             ++i;
@@ -169,7 +171,7 @@ bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bou
         }
         std::size_t j = c == '-' ? i + 1 : i;
         std::uint64_t value = 0;
-        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
+        while (j < n && IsDigit(text[j])) {
             value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[j] - '0'),
                                             std::uint64_t{1} << 40);
             ++j;
