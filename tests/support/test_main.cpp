@@ -39,6 +39,16 @@ int main(int argc, char** argv) {
     // An explicit choice (for example x11 under Xvfb) is kept.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // SDL and glvnd load the OpenGL libraries at run time and unload them at
+    // SDL_Quit; the leak report then cannot name a library that is gone, and
+    // no suppression matches it. Pinned here, they stay loaded and named.
+    for (const char* library :
+         {"libEGL.so.1", "libGLdispatch.so.0", "libGL.so.1", "libOpenGL.so.0", "libGLX.so.0",
+          "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgbm.so.1", "libdrm.so.2",
+          "libwayland-client.so.0", "libX11.so.6", "libxcb.so.1",
+          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
