@@ -61,6 +61,11 @@ public:
 
     void SampleKeys(DemoKeys& keys);
 
+    // The overlay's four lines as the next frame draws them, lowest first:
+    // the hint, the roughness, the device and the frame statistics.
+    static constexpr int OverlayLineCount = 4;
+    void OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const;
+
 protected:
     void DrawOverlay();
     void DrawLookupView();

@@ -72,28 +72,26 @@ HRESULT DemoApp::OnFrameRender() {
     return S_OK;
 }
 
+void DemoApp::OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const {
+    std::snprintf(lines[0], MAX_PATH, "%s", "Press 'F2' to configure display");
+    std::snprintf(lines[1], MAX_PATH, "Roughness = %f (Change[Q]-[W])",
+                  static_cast<double>(roughness));
+    std::snprintf(lines[2], MAX_PATH, "%s", deviceStats);
+    std::snprintf(lines[3], MAX_PATH, "%s", frameStats);
+}
+
+// Lines go upwards from the bottom edge, 20 pixels apart; y is the top of a
+// line's text.
 void DemoApp::DrawOverlay() {
     if (!font)
         return;
-    char szLine[MAX_PATH];
+    char lines[OverlayLineCount][MAX_PATH];
+    OverlayLines(lines);
     float y = static_cast<float>(backBufferDesc.Height);
-
-    y -= 20.0f;
-    std::snprintf(szLine, sizeof szLine, "%s", "Press 'F2' to configure display");
-    font->DrawScreenText(2.0f, y, OverlayColour, szLine, 0);
-
-    y -= 20.0f;
-    std::snprintf(szLine, sizeof szLine, "Roughness = %f (Change[Q]-[W])",
-                  static_cast<double>(roughness));
-    font->DrawScreenText(2.0f, y, OverlayColour, szLine, 0);
-
-    y -= 20.0f;
-    std::snprintf(szLine, sizeof szLine, "%s", deviceStats);
-    font->DrawScreenText(2.0f, y, OverlayColour, szLine, 0);
-
-    y -= 20.0f;
-    std::snprintf(szLine, sizeof szLine, "%s", frameStats);
-    font->DrawScreenText(2.0f, y, OverlayColour, szLine, 0);
+    for (const char* line : lines) {
+        y -= 20.0f;
+        font->DrawScreenText(2.0f, y, OverlayColour, line, 0);
+    }
 }
 
 // The lookup texture through the first texture stage alone, in the client
