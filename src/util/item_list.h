@@ -8,7 +8,8 @@
 
 class ItemList {
 public:
-    // storesReferences exactly 1 forces elementSize to the size of a pointer.
+    // A non-zero storesReferences makes a reference list, whose slots are the
+    // size of a pointer whatever elementSize says.
     ItemList(BOOL storesReferences, INT elementSize);
     ~ItemList();
     ItemList(const ItemList&) = delete;
@@ -22,6 +23,8 @@ public:
     // next growing Add); reference list: the stored pointer. index < GetCount().
     void* GetAt(UINT index) const;
     UINT GetCount() const { return count; }
+    // Slots allocated: 0 until the first Add, then 16, 32, 64...
+    UINT GetCapacity() const { return capacity; }
     // Byte-wise match for value lists, pointer equality for reference lists.
     bool Contains(void* element) const;
     void Clear() { count = 0; }

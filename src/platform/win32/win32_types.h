@@ -130,9 +130,9 @@ constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
 #define MAKELONG(a, b)                                                                             \
-    (static_cast<LONG>(static_cast<WORD>(static_cast<DWORD_PTR>(a) & 0xFFFF) |                     \
-                       (static_cast<DWORD>(static_cast<WORD>(static_cast<DWORD_PTR>(b) & 0xFFFF))  \
-                        << 16)))
+    (static_cast<LONG>(                                                                            \
+        static_cast<WORD>(static_cast<DWORD_PTR>(a) & 0xFFFF) |                                    \
+        (static_cast<DWORD>(static_cast<WORD>(static_cast<DWORD_PTR>(b) & 0xFFFF)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define RGB(r, g, b)                                                                               \
