@@ -45,7 +45,8 @@ void DemoFrame(benchmark::State& state) {
     app.Close();
     rd::d3d9::UseMachineDescription(nullptr);
 }
-BENCHMARK(DemoFrame)->Unit(benchmark::kMicrosecond);
+// One run with a fixed count: the shell is one object per process.
+BENCHMARK(DemoFrame)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
