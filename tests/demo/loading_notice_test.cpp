@@ -76,6 +76,7 @@ TEST(DemoLoadingNotice, PaintedOnceDuringStartupBeforeTheDevice) {
             }
         }
     ASSERT_GT(count, 100);
+    EXPECT_LT(count, facts.width * facts.height / 20); // text, not a dark client area
     EXPECT_NEAR(double(sumX) / count, 256.0, 20.0);
     EXPECT_NEAR(double(sumY) / count, 256.0, 10.0);
     app.Close();
