@@ -305,8 +305,17 @@ enum D3DSTENCILOP : std::int32_t {
     D3DSTENCILOP_DECR = 8
 };
 enum D3DVERTEXBLENDFLAGS : std::int32_t { D3DVBF_DISABLE = 0 };
-enum D3DMATERIALCOLORSOURCE : std::int32_t { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2 };
-enum D3DFOGMODE : std::int32_t { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3 };
+enum D3DMATERIALCOLORSOURCE : std::int32_t {
+    D3DMCS_MATERIAL = 0,
+    D3DMCS_COLOR1 = 1,
+    D3DMCS_COLOR2 = 2
+};
+enum D3DFOGMODE : std::int32_t {
+    D3DFOG_NONE = 0,
+    D3DFOG_EXP = 1,
+    D3DFOG_EXP2 = 2,
+    D3DFOG_LINEAR = 3
+};
 
 constexpr DWORD D3DCOLORWRITEENABLE_RED = 1;
 constexpr DWORD D3DCOLORWRITEENABLE_GREEN = 2;
@@ -495,8 +504,8 @@ constexpr DWORD D3DPTEXTURECAPS_MIPMAP = 0x00004000;
 // [SECTION] Colours
 using D3DCOLOR = DWORD;
 #define D3DCOLOR_ARGB(a, r, g, b)                                                                  \
-    (static_cast<D3DCOLOR>((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) |     \
-                           ((b) & 0xff)))
+    (static_cast<D3DCOLOR>((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) |           \
+                           ((b)&0xff)))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
 

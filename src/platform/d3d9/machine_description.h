@@ -86,9 +86,9 @@ bool DescribeRealMachine(MachineDescription* out);
 
 // Creates the device for one adapter and device type of a description; the
 // Direct3D object's CreateDevice validates its arguments and then calls this.
-HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& machine,
-                              UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                              DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
+HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& machine, UINT adapter,
+                              D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                              D3DPRESENT_PARAMETERS* presentationParameters,
                               IDirect3DDevice9** returnedDevice);
 
 } // namespace rd::d3d9

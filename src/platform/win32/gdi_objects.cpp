@@ -371,24 +371,6 @@ int GetDeviceCaps(HDC handle, int index) {
     }
 }
 
-int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0) {
-        return -1;
-    }
-    // Rounded half away from zero, computed in 64 bits; -1 on overflow.
-    long long product = static_cast<long long>(number) * numerator;
-    long long d = denominator;
-    if (d < 0) {
-        d = -d;
-        product = -product;
-    }
-    const long long q = product >= 0 ? (product + d / 2) / d : -((-product + d / 2) / d);
-    if (q > 0x7FFFFFFFLL || q < -0x7FFFFFFFLL - 1) {
-        return -1;
-    }
-    return static_cast<int>(q);
-}
-
 COLORREF SetTextColor(HDC handle, COLORREF color) {
     Dc* dc = LookupDc(handle);
     if (dc == nullptr) {

@@ -1,0 +1,785 @@
+#include "platform/d3dx/effect/effect.h"
+
+#include "platform/d3dx/effect/effect_compiler.h"
+#include "platform/d3dx/effect/effect_syntax.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace rd::fx {
+namespace {
+
+constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x88760B59u); // D3DXERR_INVALIDDATA
+
+template <typename T> void ReleaseAndClear(T*& object) {
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+struct Parameter {
+    std::string name; // its handle is name.c_str()
+    BaseType base = BaseType::Other;
+    int rows = 1;
+    int cols = 1;
+    int elements = 1;         // array elements, 1 for a plain value
+    std::vector<float> value; // rows × cols × elements, HLSL element order
+    bool inRegisters = false;
+    ConstantMember layout;
+    IDirect3DBaseTexture9* texture = nullptr;
+};
+
+struct SamplerBinding {
+    DWORD slot = 0;
+    const Parameter* texture = nullptr; // nullptr when the sampler names none
+    std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+};
+
+struct PassObject {
+    std::string name;
+    bool setsVertexShader = false;
+    bool setsPixelShader = false;
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> renderStates;
+    std::vector<SamplerBinding> samplers;
+};
+
+struct TechniqueObject {
+    std::string name; // its handle is name.c_str()
+    std::vector<PassObject> passes;
+};
+
+// What Begin found on the device, for End to put back.
+struct SavedState {
+    bool shaders = false;
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> renderStates;
+    struct Sampler {
+        DWORD slot = 0;
+        IDirect3DBaseTexture9* texture = nullptr;
+        std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+    };
+    std::vector<Sampler> samplers;
+};
+
+class Effect final : public ID3DXEffect {
+public:
+    explicit Effect(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
+
+    HRESULT Build(std::string_view fileName, std::string_view source,
+                  std::vector<std::string>* messages);
+
+    // [SECTION] IUnknown
+    ULONG AddRef() override { return ++refCount_; }
+    ULONG Release() override {
+        ULONG count = --refCount_;
+        if (count == 0) {
+            delete this;
+        }
+        return count;
+    }
+
+    // [SECTION] Handles
+    D3DXHANDLE GetTechniqueByName(LPCSTR name) override {
+        const TechniqueObject* technique = name ? FindTechniqueByName(name) : nullptr;
+        return technique ? technique->name.c_str() : nullptr;
+    }
+    D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override {
+        if (parent || !name) {
+            return nullptr; // no structures or nested parameters here
+        }
+        for (const std::unique_ptr<Parameter>& parameter : parameters_) {
+            if (parameter->name == name) {
+                return parameter->name.c_str();
+            }
+        }
+        return nullptr;
+    }
+    HRESULT SetTechnique(D3DXHANDLE handle) override {
+        TechniqueObject* technique = FindTechnique(handle);
+        if (!technique || begun_) {
+            return D3DERR_INVALIDCALL;
+        }
+        current_ = technique;
+        return S_OK;
+    }
+    D3DXHANDLE GetCurrentTechnique() override {
+        return current_ ? current_->name.c_str() : nullptr;
+    }
+
+    // [SECTION] Passes
+    HRESULT Begin(UINT* passes, DWORD flags) override;
+    HRESULT BeginPass(UINT pass) override;
+    HRESULT CommitChanges() override;
+    HRESULT EndPass() override;
+    HRESULT Pass(UINT pass) override { return BeginPass(pass); }
+    HRESULT End() override;
+
+    // [SECTION] Parameters
+    HRESULT SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) override;
+    HRESULT SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) override;
+    HRESULT SetFloat(D3DXHANDLE handle, float value) override;
+    HRESULT GetFloat(D3DXHANDLE handle, float* value) override;
+    HRESULT GetVector(D3DXHANDLE handle, D3DXVECTOR4* vector) override;
+    HRESULT GetMatrix(D3DXHANDLE handle, D3DXMATRIX* matrix) override;
+    HRESULT SetTexture(D3DXHANDLE handle, IDirect3DBaseTexture9* texture) override;
+
+    // [SECTION] Device
+    // Nothing of ours lives in the default pool: shaders survive a reset, and
+    // Begin's saved state is read back with Get calls, not a state block.
+    HRESULT OnLostDevice() override { return S_OK; }
+    HRESULT OnResetDevice() override { return S_OK; }
+    HRESULT GetDevice(IDirect3DDevice9** device) override {
+        if (!device) {
+            return D3DERR_INVALIDCALL;
+        }
+        device_->AddRef();
+        *device = device_;
+        return S_OK;
+    }
+
+private:
+    ~Effect() override {
+        DropSavedState();
+        for (TechniqueObject& technique : techniques_) {
+            for (PassObject& pass : technique.passes) {
+                ReleaseAndClear(pass.vertexShader);
+                ReleaseAndClear(pass.pixelShader);
+            }
+        }
+        for (std::unique_ptr<Parameter>& parameter : parameters_) {
+            ReleaseAndClear(parameter->texture);
+        }
+        ReleaseAndClear(device_);
+    }
+
+    TechniqueObject* FindTechniqueByName(const char* name) {
+        for (TechniqueObject& technique : techniques_) {
+            if (technique.name == name) {
+                return &technique;
+            }
+        }
+        return nullptr;
+    }
+    // A handle is one we gave out or a name.
+    TechniqueObject* FindTechnique(D3DXHANDLE handle) {
+        if (!handle) {
+            return nullptr;
+        }
+        for (TechniqueObject& technique : techniques_) {
+            if (technique.name.c_str() == handle) {
+                return &technique;
+            }
+        }
+        return FindTechniqueByName(handle);
+    }
+    Parameter* FindParameter(D3DXHANDLE handle) {
+        if (!handle) {
+            return nullptr;
+        }
+        for (std::unique_ptr<Parameter>& parameter : parameters_) {
+            if (parameter->name.c_str() == handle) {
+                return parameter.get();
+            }
+        }
+        for (std::unique_ptr<Parameter>& parameter : parameters_) {
+            if (parameter->name == handle) {
+                return parameter.get();
+            }
+        }
+        return nullptr;
+    }
+
+    bool IsNumeric(const Parameter& parameter) const {
+        return parameter.base == BaseType::Float || parameter.base == BaseType::Int ||
+               parameter.base == BaseType::Bool;
+    }
+
+    // Stores count values from the start of parameter's value and writes
+    // them to the registers (and, in a pass, to the device).
+    void Store(Parameter* parameter, const float* values, size_t count);
+    void Encode(const Parameter& parameter);
+    void UploadRegisters(std::uint32_t firstRegister, std::uint32_t registerCount);
+    void ApplySamplerTextures(const Parameter* texture);
+    void SaveState(DWORD flags);
+    void RestoreState();
+    void DropSavedState();
+
+    HRESULT CompilePasses(const EffectSyntax& syntax, std::string_view fileName,
+                          std::vector<std::string>* messages);
+    bool AdoptLayout(const CompiledStage& stage, std::string_view fileName,
+                     std::vector<std::string>* messages);
+
+    ULONG refCount_ = 1;
+    IDirect3DDevice9* device_;
+    std::vector<std::unique_ptr<Parameter>> parameters_;
+    std::vector<TechniqueObject> techniques_;
+    TechniqueObject* current_ = nullptr;
+    bool begun_ = false;
+    int activePass_ = -1;
+    SavedState saved_;
+
+    bool haveLayout_ = false;
+    std::vector<ConstantMember> layout_;
+    std::vector<std::uint32_t> registers_; // the shadow copy, one word per float
+    std::uint32_t vertexRegisters_ = 0;    // registers of each stage's globals block
+    std::uint32_t pixelRegisters_ = 0;
+};
+
+// [SECTION] Building
+
+HRESULT Effect::Build(std::string_view fileName, std::string_view source,
+                      std::vector<std::string>* messages) {
+    EffectSyntax syntax;
+    std::vector<Diagnostic> errors;
+    if (!ParseEffectSyntax(source, &syntax, &errors)) {
+        for (const Diagnostic& error : errors) {
+            messages->push_back(FormatDiagnostic(fileName, error));
+        }
+        return kInvalidData;
+    }
+    for (const Variable& variable : syntax.variables) {
+        if (!variable.uniform || variable.base == BaseType::String ||
+            variable.base == BaseType::Other) {
+            continue;
+        }
+        auto parameter = std::make_unique<Parameter>();
+        parameter->name = variable.name;
+        parameter->base = variable.base;
+        parameter->rows = variable.rows;
+        parameter->cols = variable.cols;
+        parameter->elements = std::max(1, variable.arraySize);
+        if (IsNumeric(*parameter)) {
+            parameter->value.assign(
+                static_cast<size_t>(parameter->rows * parameter->cols * parameter->elements), 0.0f);
+            size_t count = std::min(parameter->value.size(), variable.defaults.size());
+            std::copy_n(variable.defaults.begin(), count, parameter->value.begin());
+        }
+        parameters_.push_back(std::move(parameter));
+    }
+    if (syntax.techniques.empty()) {
+        messages->push_back(std::string(fileName) + ": error: the effect has no technique");
+        return kInvalidData;
+    }
+    HRESULT hr = CompilePasses(syntax, fileName, messages);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    for (std::unique_ptr<Parameter>& parameter : parameters_) {
+        for (const ConstantMember& member : layout_) {
+            if (member.name == parameter->name && IsNumeric(*parameter)) {
+                parameter->inRegisters = true;
+                parameter->layout = member;
+                Encode(*parameter);
+            }
+        }
+    }
+    current_ = &techniques_.front();
+    return S_OK;
+}
+
+bool Effect::AdoptLayout(const CompiledStage& stage, std::string_view fileName,
+                         std::vector<std::string>* messages) {
+    if (stage.constantBytes == 0) {
+        return true;
+    }
+    if (!haveLayout_) {
+        haveLayout_ = true;
+        layout_ = stage.constants;
+        registers_.assign((stage.constantBytes + 15) / 16 * 4, 0u);
+        return true;
+    }
+    // Every stage parses the same globals; a different layout would make
+    // one shadow copy wrong for one of them.
+    bool same = layout_.size() == stage.constants.size();
+    for (size_t i = 0; same && i < layout_.size(); ++i) {
+        same = layout_[i].name == stage.constants[i].name &&
+               layout_[i].offset == stage.constants[i].offset &&
+               layout_[i].columnMajor == stage.constants[i].columnMajor;
+    }
+    if (!same) {
+        messages->push_back(std::string(fileName) +
+                            ": error: the shader stages lay out the globals differently");
+    }
+    return same;
+}
+
+HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileName,
+                              std::vector<std::string>* messages) {
+    // Sampler registers: the one a sampler asks for, else the lowest free one
+    // in declaration order.
+    std::map<std::string, int> slots;
+    std::set<int> taken;
+    for (const Sampler& sampler : syntax.samplers) {
+        if (sampler.registerSlot >= 0) {
+            slots[sampler.name] = sampler.registerSlot;
+            taken.insert(sampler.registerSlot);
+        }
+    }
+    int nextSlot = 0;
+    for (const Sampler& sampler : syntax.samplers) {
+        if (sampler.registerSlot < 0) {
+            while (taken.count(nextSlot)) {
+                ++nextSlot;
+            }
+            slots[sampler.name] = nextSlot;
+            taken.insert(nextSlot);
+        }
+    }
+    SamplerSlotFn samplerSlot = [&slots](const std::string& name) {
+        auto found = slots.find(name);
+        return found == slots.end() ? -1 : found->second;
+    };
+
+    const std::string file(fileName);
+    struct Compiled {
+        bool ok = false;
+        CompiledStage stage;
+    };
+    // An entry point that several passes use is compiled once per effect.
+    std::map<std::pair<ShaderStage, std::string>, Compiled> compiled;
+    std::vector<std::string> raw;
+    bool ok = true;
+    for (const Technique& technique : syntax.techniques) {
+        for (const fx::Pass& pass : technique.passes) {
+            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
+                if (!binding->present || binding->entry.empty()) {
+                    continue;
+                }
+                ShaderStage stage =
+                    binding == &pass.vertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
+                auto key = std::make_pair(stage, binding->entry);
+                if (compiled.count(key)) {
+                    continue;
+                }
+                Compiled& result = compiled[key];
+                result.ok = CompileStage(syntax.hlsl, file, binding->entry, stage, samplerSlot,
+                                         &result.stage, &raw);
+                ok = ok && result.ok;
+            }
+        }
+    }
+    // Both stages read the whole file, so a fault outside the entry points
+    // is reported by each; it is reported once.
+    std::set<std::string> seen;
+    for (const std::string& message : raw) {
+        if (seen.insert(message).second) {
+            messages->push_back(message);
+        }
+    }
+    if (!ok) {
+        return kInvalidData;
+    }
+    for (const auto& [key, result] : compiled) {
+        if (!AdoptLayout(result.stage, fileName, messages)) {
+            return kInvalidData;
+        }
+        std::uint32_t registers = (result.stage.constantBytes + 15) / 16;
+        std::uint32_t& stageRegisters =
+            key.first == ShaderStage::Vertex ? vertexRegisters_ : pixelRegisters_;
+        stageRegisters = std::max(stageRegisters, registers);
+    }
+
+    std::map<std::string, const Sampler*> samplersByName;
+    for (const Sampler& sampler : syntax.samplers) {
+        samplersByName[sampler.name] = &sampler;
+    }
+    for (const Technique& technique : syntax.techniques) {
+        TechniqueObject object;
+        object.name = technique.name.empty() ? "technique" + std::to_string(techniques_.size())
+                                             : technique.name;
+        for (const fx::Pass& pass : technique.passes) {
+            PassObject passObject;
+            passObject.name = pass.name;
+            passObject.renderStates = pass.renderStates;
+            passObject.setsVertexShader = pass.vertexShader.present;
+            passObject.setsPixelShader = pass.pixelShader.present;
+            std::set<std::string> used;
+            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
+                if (!binding->present || binding->entry.empty()) {
+                    continue;
+                }
+                bool vertex = binding == &pass.vertexShader;
+                const CompiledStage& stage =
+                    compiled[{vertex ? ShaderStage::Vertex : ShaderStage::Pixel, binding->entry}]
+                        .stage;
+                char log[2048] = {};
+                HRESULT hr =
+                    vertex
+                        ? device_->CreateVertexShaderGLSL(stage.glsl.c_str(),
+                                                          &passObject.vertexShader, log, sizeof log)
+                        : device_->CreatePixelShaderGLSL(stage.glsl.c_str(),
+                                                         &passObject.pixelShader, log, sizeof log);
+                if (FAILED(hr)) {
+                    messages->push_back(file + "(" + std::to_string(binding->pos.line) +
+                                        "): error: the device rejected " + binding->entry + ": " +
+                                        log);
+                    // This pass is not in techniques_ yet: release its shaders here.
+                    ReleaseAndClear(passObject.vertexShader);
+                    ReleaseAndClear(passObject.pixelShader);
+                    return hr;
+                }
+                used.insert(stage.samplers.begin(), stage.samplers.end());
+            }
+            for (const std::string& name : used) {
+                const Sampler* sampler = samplersByName[name];
+                SamplerBinding binding;
+                binding.slot = static_cast<DWORD>(samplerSlot(name));
+                if (sampler) {
+                    binding.states = sampler->states;
+                    if (!sampler->texture.empty()) {
+                        Parameter* texture = FindParameter(sampler->texture.c_str());
+                        if (!texture || texture->base != BaseType::Texture) {
+                            messages->push_back(file + "(" + std::to_string(sampler->pos.line) +
+                                                "): error: sampler '" + name + "' names '" +
+                                                sampler->texture + "', which is not a texture");
+                            ReleaseAndClear(passObject.vertexShader);
+                            ReleaseAndClear(passObject.pixelShader);
+                            return kInvalidData;
+                        }
+                        binding.texture = texture;
+                    }
+                }
+                passObject.samplers.push_back(std::move(binding));
+            }
+            object.passes.push_back(std::move(passObject));
+        }
+        techniques_.push_back(std::move(object));
+    }
+    return S_OK;
+}
+
+// [SECTION] Parameters
+
+void Effect::Encode(const Parameter& parameter) {
+    if (!parameter.inRegisters) {
+        return;
+    }
+    const ConstantMember& layout = parameter.layout;
+    const size_t words = registers_.size();
+    const int perElement = parameter.rows * parameter.cols;
+    for (int element = 0; element < parameter.elements; ++element) {
+        std::uint32_t base =
+            layout.offset + static_cast<std::uint32_t>(element) * layout.arrayStride;
+        for (int r = 0; r < parameter.rows; ++r) {
+            for (int c = 0; c < parameter.cols; ++c) {
+                std::uint32_t offset = base;
+                if (parameter.rows > 1) {
+                    offset += layout.columnMajor
+                                  ? static_cast<std::uint32_t>(c) * layout.matrixStride + r * 4u
+                                  : static_cast<std::uint32_t>(r) * layout.matrixStride + c * 4u;
+                } else {
+                    offset += static_cast<std::uint32_t>(c) * 4u;
+                }
+                if (offset / 4 >= words) {
+                    continue;
+                }
+                float value =
+                    parameter
+                        .value[static_cast<size_t>(element * perElement + r * parameter.cols + c)];
+                std::uint32_t word = 0;
+                if (parameter.base == BaseType::Float) {
+                    std::memcpy(&word, &value, sizeof word);
+                } else if (parameter.base == BaseType::Int) {
+                    word = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+                } else {
+                    word = value != 0.0f ? 1u : 0u;
+                }
+                registers_[offset / 4] = word;
+            }
+        }
+    }
+}
+
+void Effect::UploadRegisters(std::uint32_t first, std::uint32_t count) {
+    const auto* data = reinterpret_cast<const float*>(registers_.data());
+    if (first < vertexRegisters_) {
+        device_->SetVertexShaderConstantF(first, data + first * 4,
+                                          std::min(count, vertexRegisters_ - first));
+    }
+    if (first < pixelRegisters_) {
+        device_->SetPixelShaderConstantF(first, data + first * 4,
+                                         std::min(count, pixelRegisters_ - first));
+    }
+}
+
+void Effect::Store(Parameter* parameter, const float* values, size_t count) {
+    std::copy_n(values, std::min(count, parameter->value.size()), parameter->value.begin());
+    Encode(*parameter);
+    if (activePass_ >= 0 && parameter->inRegisters) {
+        std::uint32_t first = parameter->layout.offset / 16;
+        std::uint32_t last = (parameter->layout.offset + parameter->layout.size + 15) / 16;
+        UploadRegisters(first, last - first);
+    }
+}
+
+HRESULT Effect::SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !matrix || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    // HLSL element (r, c) of the parameter is the matrix's m[r][c].
+    std::vector<float> values(static_cast<size_t>(parameter->rows * parameter->cols));
+    for (int r = 0; r < parameter->rows; ++r) {
+        for (int c = 0; c < parameter->cols; ++c) {
+            values[static_cast<size_t>(r * parameter->cols + c)] = matrix->m[r][c];
+        }
+    }
+    Store(parameter, values.data(), values.size());
+    return S_OK;
+}
+
+HRESULT Effect::SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !vector || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const float values[4] = {vector->x, vector->y, vector->z, vector->w};
+    Store(parameter, values, std::min<size_t>(4, static_cast<size_t>(parameter->cols)));
+    return S_OK;
+}
+
+HRESULT Effect::SetFloat(D3DXHANDLE handle, float value) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    Store(parameter, &value, 1);
+    return S_OK;
+}
+
+HRESULT Effect::GetFloat(D3DXHANDLE handle, float* value) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !value || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    *value = parameter->value[0];
+    return S_OK;
+}
+
+HRESULT Effect::GetVector(D3DXHANDLE handle, D3DXVECTOR4* vector) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !vector || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::copy_n(parameter->value.begin(), std::min<size_t>(4, static_cast<size_t>(parameter->cols)),
+                values);
+    *vector = D3DXVECTOR4(values[0], values[1], values[2], values[3]);
+    return S_OK;
+}
+
+HRESULT Effect::GetMatrix(D3DXHANDLE handle, D3DXMATRIX* matrix) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || !matrix || !IsNumeric(*parameter)) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::memset(matrix, 0, sizeof *matrix);
+    for (int r = 0; r < parameter->rows; ++r) {
+        for (int c = 0; c < parameter->cols; ++c) {
+            matrix->m[r][c] = parameter->value[static_cast<size_t>(r * parameter->cols + c)];
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Effect::SetTexture(D3DXHANDLE handle, IDirect3DBaseTexture9* texture) {
+    Parameter* parameter = FindParameter(handle);
+    if (!parameter || parameter->base != BaseType::Texture) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (texture) {
+        texture->AddRef();
+    }
+    ReleaseAndClear(parameter->texture);
+    parameter->texture = texture;
+    if (activePass_ >= 0) {
+        ApplySamplerTextures(parameter);
+    }
+    return S_OK;
+}
+
+void Effect::ApplySamplerTextures(const Parameter* texture) {
+    for (const SamplerBinding& sampler :
+         current_->passes[static_cast<size_t>(activePass_)].samplers) {
+        if (sampler.texture == texture) {
+            device_->SetTexture(sampler.slot, texture->texture);
+        }
+    }
+}
+
+// [SECTION] Passes
+
+HRESULT Effect::Begin(UINT* passes, DWORD flags) {
+    if (!current_ || begun_) {
+        return D3DERR_INVALIDCALL;
+    }
+    begun_ = true;
+    activePass_ = -1;
+    if (passes) {
+        *passes = static_cast<UINT>(current_->passes.size());
+    }
+    if (!(flags & D3DXFX_DONOTSAVESTATE)) {
+        SaveState(flags);
+    }
+    return S_OK;
+}
+
+HRESULT Effect::BeginPass(UINT index) {
+    if (!begun_ || index >= current_->passes.size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const PassObject& pass = current_->passes[index];
+    activePass_ = static_cast<int>(index);
+    if (pass.setsVertexShader) {
+        device_->SetVertexShader(pass.vertexShader);
+    }
+    if (pass.setsPixelShader) {
+        device_->SetPixelShader(pass.pixelShader);
+    }
+    for (const auto& [state, value] : pass.renderStates) {
+        device_->SetRenderState(state, value);
+    }
+    for (const SamplerBinding& sampler : pass.samplers) {
+        for (const auto& [state, value] : sampler.states) {
+            device_->SetSamplerState(sampler.slot, state, value);
+        }
+        if (sampler.texture) {
+            device_->SetTexture(sampler.slot, sampler.texture->texture);
+        }
+    }
+    UploadRegisters(0, std::max(vertexRegisters_, pixelRegisters_));
+    return S_OK;
+}
+
+HRESULT Effect::CommitChanges() {
+    if (activePass_ < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Parameters already went to the device as they were set; this puts the
+    // whole set there again, as after a change the device made behind us.
+    UploadRegisters(0, std::max(vertexRegisters_, pixelRegisters_));
+    for (const SamplerBinding& sampler :
+         current_->passes[static_cast<size_t>(activePass_)].samplers) {
+        if (sampler.texture) {
+            device_->SetTexture(sampler.slot, sampler.texture->texture);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Effect::EndPass() {
+    if (activePass_ < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    activePass_ = -1;
+    return S_OK;
+}
+
+HRESULT Effect::End() {
+    if (!begun_) {
+        return D3DERR_INVALIDCALL;
+    }
+    begun_ = false;
+    activePass_ = -1;
+    RestoreState();
+    return S_OK;
+}
+
+void Effect::SaveState(DWORD flags) {
+    DropSavedState();
+    std::set<DWORD> renderStates;
+    std::map<DWORD, std::set<DWORD>> samplerStates;
+    bool shaders = false;
+    for (const PassObject& pass : current_->passes) {
+        for (const auto& entry : pass.renderStates) {
+            renderStates.insert(static_cast<DWORD>(entry.first));
+        }
+        shaders = shaders || pass.setsVertexShader || pass.setsPixelShader;
+        for (const SamplerBinding& sampler : pass.samplers) {
+            std::set<DWORD>& states = samplerStates[sampler.slot];
+            for (const auto& entry : sampler.states) {
+                states.insert(static_cast<DWORD>(entry.first));
+            }
+        }
+    }
+    for (DWORD state : renderStates) {
+        DWORD value = 0;
+        device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &value);
+        saved_.renderStates.emplace_back(static_cast<D3DRENDERSTATETYPE>(state), value);
+    }
+    if (shaders && !(flags & D3DXFX_DONOTSAVESHADERSTATE)) {
+        saved_.shaders = true;
+        device_->GetVertexShader(&saved_.vertexShader);
+        device_->GetPixelShader(&saved_.pixelShader);
+    }
+    if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
+        for (const auto& [slot, states] : samplerStates) {
+            SavedState::Sampler sampler;
+            sampler.slot = slot;
+            device_->GetTexture(slot, &sampler.texture);
+            for (DWORD state : states) {
+                DWORD value = 0;
+                device_->GetSamplerState(slot, static_cast<D3DSAMPLERSTATETYPE>(state), &value);
+                sampler.states.emplace_back(static_cast<D3DSAMPLERSTATETYPE>(state), value);
+            }
+            saved_.samplers.push_back(std::move(sampler));
+        }
+    }
+}
+
+void Effect::RestoreState() {
+    for (const auto& [state, value] : saved_.renderStates) {
+        device_->SetRenderState(state, value);
+    }
+    if (saved_.shaders) {
+        device_->SetVertexShader(saved_.vertexShader);
+        device_->SetPixelShader(saved_.pixelShader);
+    }
+    for (const SavedState::Sampler& sampler : saved_.samplers) {
+        for (const auto& [state, value] : sampler.states) {
+            device_->SetSamplerState(sampler.slot, state, value);
+        }
+        device_->SetTexture(sampler.slot, sampler.texture);
+    }
+    DropSavedState();
+}
+
+void Effect::DropSavedState() {
+    ReleaseAndClear(saved_.vertexShader);
+    ReleaseAndClear(saved_.pixelShader);
+    for (SavedState::Sampler& sampler : saved_.samplers) {
+        ReleaseAndClear(sampler.texture);
+    }
+    saved_ = SavedState{};
+}
+
+} // namespace
+
+HRESULT CreateEffectFromSource(IDirect3DDevice9* device, std::string_view fileName,
+                               std::string_view source, ID3DXEffect** effect,
+                               std::string* messages) {
+    *effect = nullptr;
+    auto* object = new Effect(device);
+    std::vector<std::string> lines;
+    HRESULT hr = object->Build(fileName, source, &lines);
+    messages->clear();
+    for (const std::string& line : lines) {
+        *messages += line;
+        *messages += '\n';
+    }
+    if (FAILED(hr)) {
+        object->Release();
+        return hr;
+    }
+    *effect = object;
+    return S_OK;
+}
+
+} // namespace rd::fx

@@ -1,0 +1,72 @@
+// D3DXCreateEffectFromFileA: reads the file as named (no media search) and
+// builds the effect; the compiler's messages become the error buffer.
+#include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/effect/effect.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The messages as a text buffer, terminated, as the effect compiler hands them out.
+void HandOutMessages(const std::string& text, ID3DXBuffer** buffer) {
+    if (!buffer) {
+        return;
+    }
+    *buffer = nullptr;
+    if (text.empty()) {
+        return;
+    }
+    ID3DXBuffer* made = nullptr;
+    if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), &made)) || !made) {
+        return;
+    }
+    std::memcpy(made->GetBufferPointer(), text.c_str(), text.size() + 1);
+    *buffer = made;
+}
+
+} // namespace
+
+HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
+                                  const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags,
+                                  ID3DXEffectPool* pool, ID3DXEffect** effect,
+                                  ID3DXBuffer** compilationErrors) {
+    // The compile flags (debug information, no validation, no optimisation)
+    // change nothing in the GLSL the device is given.
+    (void)flags;
+    if (compilationErrors) {
+        *compilationErrors = nullptr;
+    }
+    if (!device || !srcFile || !effect) {
+        return D3DERR_INVALIDCALL;
+    }
+    *effect = nullptr;
+    if (defines || include || pool) {
+        HandOutMessages(std::string(srcFile) +
+                            ": error: macro definitions, include handlers and effect pools "
+                            "are not supported\n",
+                        compilationErrors);
+        return D3DERR_INVALIDCALL;
+    }
+    std::ifstream file(srcFile, std::ios::binary);
+    if (!file) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot open the effect file '" + srcFile +
+                            "'\n",
+                        compilationErrors);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file '" + srcFile +
+                            "'\n",
+                        compilationErrors);
+        return E_FAIL;
+    }
+    std::string messages;
+    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text.str(), effect, &messages);
+    HandOutMessages(messages, compilationErrors);
+    return hr;
+}

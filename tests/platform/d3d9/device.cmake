@@ -1,0 +1,7 @@
+# The Direct3D 9 device: lifecycle and state on the null renderer, pixels on
+# OpenGL (headless, llvmpipe), and the real machine's description.
+rd_add_test(d3d9_device_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_machine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_lifecycle_test.cpp
+  LIBS rd_platform)

@@ -1,0 +1,265 @@
+// The device's life: reference counts, Reset and lost devices, state blocks
+// and what the null renderer records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/d3d9/d3d9_testing.h"
+#include "test_machine.h"
+
+namespace rd::d3d9 {
+namespace {
+
+using test::MakeDevice;
+using test::WindowedParameters;
+
+TEST(DeviceLifecycle, ForgottenObjectsKeepTheDeviceCounted) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    // A level's references are its texture's.
+    EXPECT_EQ(level->Release(), 1u);
+    // Bound and released: still one object alive behind the binding, but no
+    // longer counted on the device.
+    device->SetTexture(0, texture);
+    EXPECT_EQ(device->Release(), 1u); // the texture still holds the device
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST(DeviceLifecycle, LeakedTextureMakesFinalReleaseReturnOne) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 4u); // 8, 4, 2, 1
+    EXPECT_EQ(device->Release(), 1u);
+    texture->Release(); // now the device goes too
+}
+
+TEST(DeviceLifecycle, ResetFailsWhileDefaultPoolObjectsLive) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
+                                         D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &managed, nullptr),
+        D3D_OK);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(128, 96);
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(buffer->Release(), 0u);
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    backBuffer->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 128u);
+    EXPECT_EQ(desc.Height, 96u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    // The back buffer counts as a default-pool object while held.
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    backBuffer->Release();
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 128u);
+    EXPECT_EQ(viewport.Height, 96u);
+
+    // The managed texture survived both resets.
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(managed->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 32);
+    managed->UnlockRect(0);
+    managed->Release();
+
+    // A state block is a default-pool object as well.
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    block->Release();
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST(DeviceLifecycle, ForcedLossReportsLostThenNotResetThenRecovers) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(ForceDeviceLoss(device));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(64, 64);
+    EXPECT_EQ(device->Reset(&p), D3DERR_DEVICELOST);
+    // Drawing while lost is allowed and does nothing.
+    EXPECT_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->EndScene(), D3D_OK);
+    ASSERT_TRUE(EndDeviceLoss(device));
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST(DeviceLifecycle, CreationChecksParameters) {
+    struct Case {
+        const char* what;
+        void (*change)(D3DPRESENT_PARAMETERS*, DWORD*);
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"accepted", [](D3DPRESENT_PARAMETERS*, DWORD*) {}, D3D_OK},
+        {"unknown depth format",
+         [](D3DPRESENT_PARAMETERS* p, DWORD*) { p->AutoDepthStencilFormat = D3DFMT_D32; },
+         D3DERR_INVALIDCALL},
+        {"multisample with copy swap",
+         [](D3DPRESENT_PARAMETERS* p, DWORD*) {
+             p->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+             p->SwapEffect = D3DSWAPEFFECT_COPY;
+         },
+         D3DERR_INVALIDCALL},
+        {"interval two in a window",
+         [](D3DPRESENT_PARAMETERS* p, DWORD*) {
+             p->PresentationInterval = D3DPRESENT_INTERVAL_TWO;
+         },
+         D3DERR_INVALIDCALL},
+        {"fullscreen mode not offered",
+         [](D3DPRESENT_PARAMETERS* p, DWORD*) {
+             p->Windowed = FALSE;
+             p->BackBufferWidth = 800;
+             p->BackBufferHeight = 600;
+         },
+         D3DERR_INVALIDCALL},
+        {"two vertex processing kinds",
+         [](D3DPRESENT_PARAMETERS*, DWORD* flags) {
+             *flags |= D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+         },
+         D3DERR_INVALIDCALL},
+        {"pure without hardware processing",
+         [](D3DPRESENT_PARAMETERS*, DWORD* flags) {
+             *flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+         },
+         D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        D3DPRESENT_PARAMETERS p = WindowedParameters(32, 32);
+        DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+        c.change(&p, &flags);
+        IDirect3DDevice9* device = nullptr;
+        EXPECT_EQ(CreateDeviceOnMachine(nullptr, test::SmallMachine(RendererKind::Null), 0,
+                                        D3DDEVTYPE_HAL, nullptr, flags, &p, &device),
+                  c.expected)
+            << c.what;
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u) << c.what;
+        }
+    }
+}
+
+TEST(DeviceState, StateBlockRecordsExactlyTheStatesSetAndLeavesTheDevice) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DZB_TRUE)); // automatic depth buffer
+    device->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CCW));
+
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    // Recording did not change the device.
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_SELECTARG1));
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_LINEAR));
+    // A state outside the block is left alone.
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DZB_FALSE));
+
+    // Capture refreshes only the block's states.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    block->Capture();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    block->Apply();
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DZB_TRUE));
+    EXPECT_EQ(block->Release(), 0u);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST(DeviceState, NullRendererRecordsBatchesAndFrames) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    NullRecord* record = NullRecordOf(device);
+    ASSERT_NE(record, nullptr);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(9600, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
+                                         D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    float* v = static_cast<float*>(data);
+    for (int i = 0; i < 6 * 7; ++i)
+        v[i] = static_cast<float>(i);
+    buffer->Unlock();
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetStreamSource(0, buffer, 0, 28);
+    // Drawing outside a scene is refused.
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3DERR_INVALIDCALL);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    // Past the end of the buffer.
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 340, 2), D3DERR_INVALIDCALL);
+    device->EndScene();
+    ASSERT_EQ(record->calls.size(), 2u);
+    EXPECT_EQ(record->calls[0].kind, NullCallKind::Clear);
+    EXPECT_EQ(record->calls[0].clearColor, 0x00202040u);
+    const NullCall& draw = record->calls[1];
+    EXPECT_EQ(draw.kind, NullCallKind::Draw);
+    EXPECT_EQ(draw.primitiveCount, 2u);
+    EXPECT_EQ(draw.vertexCount, 6u);
+    EXPECT_EQ(draw.stride, 28u);
+    EXPECT_EQ(std::memcmp(record->vertexData.data() + draw.vertexOffset, v, 6 * 28), 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(record->calls.empty());
+    EXPECT_EQ(record->lastFrameCalls.size(), 3u);
+    EXPECT_EQ(record->lastFrameCalls[2].swapInterval, 0);
+    buffer->Release();
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+} // namespace
+} // namespace rd::d3d9
