@@ -13,7 +13,9 @@ namespace {
 constexpr float InitialPitch = std::bit_cast<float>(0xBED34F6Du); // -0.412715345621109
 constexpr float InitialYaw = std::bit_cast<float>(0x3FC90FDBu);   // pi / 2
 
-bool KeyHeld(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+bool KeyHeld(int virtualKey) {
+    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
+}
 
 // +rate while only `more` is held, -rate while only `less` is, else nothing.
 float KeyDelta(DWORD more, DWORD less, float amount) {

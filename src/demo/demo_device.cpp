@@ -10,8 +10,7 @@ namespace {
 // The trace report names this file as the system always has.
 constexpr const char* TraceFileName = "main";
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
+template <typename T> void ReleaseAndClear(T*& object) {
     if (object) {
         object->Release();
         object = nullptr;
@@ -37,8 +36,8 @@ HRESULT DemoApp::OnDeviceCreated() {
         return DXTrace(TraceFileName, static_cast<DWORD>(__LINE__), hr, "LoadCar", FALSE);
 
     ID3DXBuffer* errors = nullptr;
-    hr = D3DXCreateEffectFromFile(d3dDevice, "hlsl.fx", nullptr, nullptr, D3DXSHADER_DEBUG,
-                                  nullptr, &effect, &errors);
+    hr = D3DXCreateEffectFromFile(d3dDevice, "hlsl.fx", nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
+                                  &effect, &errors);
     if (FAILED(hr)) {
         // A missing or unreadable file gives no compiler text; the box still
         // says what failed.
@@ -110,8 +109,8 @@ HRESULT DemoApp::OnDeviceReset() {
     const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&view, &eye, &target, &up);
 
-    const float aspect = static_cast<float>(backBufferDesc.Width) /
-                         static_cast<float>(backBufferDesc.Height);
+    const float aspect =
+        static_cast<float>(backBufferDesc.Width) / static_cast<float>(backBufferDesc.Height);
     D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, aspect, 1.0f, 100.0f);
 
     font->CreateDrawResources();

@@ -2,4 +2,6 @@
 // holds dog.x and hlsl.fx.
 #include "demo/demo_app.h"
 
-int main() { return RunApplication<DemoApp>(GetModuleHandleA(nullptr)); }
+int main() {
+    return RunApplication<DemoApp>(GetModuleHandleA(nullptr));
+}

@@ -16,7 +16,8 @@ void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2
     const float alpha = static_cast<float>(std::acos(static_cast<double>(cosAlpha)));
     const float beta = static_cast<float>(std::acos(static_cast<double>(cosBeta)));
     const float sinAlpha = static_cast<float>(std::sin(static_cast<double>(alpha)));
-    out->x = static_cast<float>(static_cast<double>(sinAlpha) * std::tan(static_cast<double>(beta)));
+    out->x =
+        static_cast<float>(static_cast<double>(sinAlpha) * std::tan(static_cast<double>(beta)));
 }
 
 RoughnessCoefficients ComputeRoughnessCoefficients(float roughness) {

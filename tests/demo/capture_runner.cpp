@@ -44,8 +44,8 @@ void MediaFolder::WriteFile(const std::string& file, const std::string& text) {
 
 ToolRun RunIn(const std::string& folder, const std::string& program,
               const std::vector<std::string>& args) {
-    std::string command = "cd " + Quote(folder) + " && SDL_VIDEODRIVER=offscreen timeout 120 " +
-                          Quote(program);
+    std::string command =
+        "cd " + Quote(folder) + " && SDL_VIDEODRIVER=offscreen timeout 120 " + Quote(program);
     for (const std::string& a : args)
         command += " " + Quote(a);
     command += " >" + Quote(folder + "/stdout.txt") + " 2>" + Quote(folder + "/stderr.txt");

@@ -32,9 +32,15 @@ Capture RunCapture(const std::string& name, std::vector<std::string> args) {
 
 // The lookup texture is a one-channel float texture: it samples as (r, 1, 1),
 // so its view is cyan to white and nothing else in the frame is.
-bool IsLookupView(const std::uint8_t* p) { return p[1] == 255 && p[2] == 255; }
-bool IsOverlayYellow(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; }
-bool IsBackground(const std::uint8_t* p) { return p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x40; }
+bool IsLookupView(const std::uint8_t* p) {
+    return p[1] == 255 && p[2] == 255;
+}
+bool IsOverlayYellow(const std::uint8_t* p) {
+    return p[0] > 200 && p[1] > 200 && p[2] < 80;
+}
+bool IsBackground(const std::uint8_t* p) {
+    return p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x40;
+}
 
 int ModelPixels(const Picture& pic) {
     int n = 0;
@@ -158,9 +164,9 @@ TEST(DemoCapture, MotionKeysChangeThePictureAndPairsCancel) {
 struct BrokenMedia {
     const char* name;
     bool dog;
-    const char* effect;     // nullptr: no hlsl.fx at all
-    const char* trace;      // the operation the trace report names
-    const char* boxText;    // part of the "ERROR" box's text, or nullptr when there is none
+    const char* effect;  // nullptr: no hlsl.fx at all
+    const char* trace;   // the operation the trace report names
+    const char* boxText; // part of the "ERROR" box's text, or nullptr when there is none
 };
 
 TEST(DemoCapture, BrokenMediaEndInTheErrorBoxes) {

@@ -19,11 +19,10 @@ TEST(FillSinTan, KnownTexels) {
         int i, j;
         float expected, tolerance;
     } cases[] = {
-        {128, 128, 256.0f, 0.01f},   // beta just below pi/2
-        {127, 127, -256.0f, 0.01f},  // beta just above pi/2
-        {0, 0, -0.0078f, 0.0001f},   // both directions almost opposite the normal
-        {255, 255, 0.0078f, 0.0001f},
-        {192, 64, 1.488f, 0.001f},
+        {128, 128, 256.0f, 0.01f},  // beta just below pi/2
+        {127, 127, -256.0f, 0.01f}, // beta just above pi/2
+        {0, 0, -0.0078f, 0.0001f},  // both directions almost opposite the normal
+        {255, 255, 0.0078f, 0.0001f}, {192, 64, 1.488f, 0.001f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Texel(c.i, c.j), c.expected, c.tolerance) << c.i << "," << c.j;

@@ -2,7 +2,8 @@
 //
 //   roughdiffuse-capture [options] OUT.png      (run from the folder with dog.x and hlsl.fx)
 //     --frames N           frames to draw (default 1)
-//     --dt SECONDS         the scripted clock advances by this much before each frame (default 1/60)
+//     --dt SECONDS         the scripted clock advances by this much before each frame (default
+//     1/60)
 //     --hold KEYS@T0-T1    hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one
 //                          or more of Up Down Left Right Z X Q W joined by '+'
 //     --size WxH           client area (default 512x512)

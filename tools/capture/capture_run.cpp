@@ -65,8 +65,8 @@ CaptureResult RunCapture(const CaptureOptions& options) {
     if (!options.machinePath.empty()) {
         std::string error;
         if (!rd::d3d9::LoadMachineDescription(options.machinePath.c_str(), &machine, &error)) {
-            result.failure = "cannot use the machine description " + options.machinePath + ": " +
-                             error;
+            result.failure =
+                "cannot use the machine description " + options.machinePath + ": " + error;
             return result;
         }
         rd::d3d9::UseMachineDescription(&machine);
@@ -113,12 +113,12 @@ CaptureResult RunCapture(const CaptureOptions& options) {
         else
             result.otherBoxes.push_back(box.caption + ": " + box.text);
     }
-    result.completed = framesDrawn == options.frames && result.failure.empty() &&
-                       !result.rgb.empty();
+    result.completed =
+        framesDrawn == options.frames && result.failure.empty() && !result.rgb.empty();
     if (!result.completed && result.failure.empty())
         result.failure = framesDrawn < options.frames
-                             ? "the program ended after " + std::to_string(framesDrawn) +
-                                   " of " + std::to_string(options.frames) + " frames"
+                             ? "the program ended after " + std::to_string(framesDrawn) + " of " +
+                                   std::to_string(options.frames) + " frames"
                              : "the last frame could not be read back";
     if (!options.machinePath.empty())
         rd::d3d9::UseMachineDescription(nullptr);

@@ -12,8 +12,8 @@
 namespace rd::capture {
 
 struct CaptureResult {
-    bool completed = false;     // every frame was drawn
-    std::string failure;        // why not: the fatal report's text, or what else happened
+    bool completed = false;              // every frame was drawn
+    std::string failure;                 // why not: the fatal report's text, or what else happened
     std::vector<std::string> otherBoxes; // message boxes that were not the fatal report
     int width = 0;
     int height = 0;
