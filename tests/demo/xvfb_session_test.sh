@@ -25,6 +25,10 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# Keys go through XTEST to the focused window, as a keyboard's would (SDL
+# ignores synthetic events sent to a window directly). There is no window
+# manager, so focus is given explicitly.
+press() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; xdotool key "$2"; }
 
 (cd "$media" && exec "$program") >"$scratch/program.out" 2>&1 &
 app=$!
@@ -35,9 +39,9 @@ import -window "$main" "$scratch/window.png" || fail "cannot read the window"
 colours=$(convert "$scratch/window.png" -unique-colors txt:- | wc -l)
 [ "$colours" -gt 100 ] || fail "the window shows no shaded model ($colours colours)"
 
-xdotool key --window "$main" F2
+press "$main" F2
 dialog=$(find_window '^Direct3D Settings$') || fail "F2 did not open Direct3D Settings"
-xdotool key --window "$dialog" Escape
+press "$dialog" Escape
 for _ in $(seq 50); do
   xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 || break
   sleep 0.1
@@ -47,16 +51,16 @@ xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 &&
 
 size() { xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}'; }
 windowed=$(size)
-xdotool key --window "$main" alt+Return
+press "$main" alt+Return
 sleep 2
 main=$(find_window '^main$') || fail "the window went away in fullscreen"
 [ "$(size)" = "1024x768" ] || fail "Alt+Enter did not fill the screen ($(size))"
-xdotool key --window "$main" alt+Return
+press "$main" alt+Return
 sleep 2
 main=$(find_window '^main$') || fail "the window went away switching back"
 [ "$(size)" = "$windowed" ] || fail "Alt+Enter back gave $(size), not $windowed"
 
-xdotool key --window "$main" Escape
+press "$main" Escape
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Esc did not end the program"
 rc=0
