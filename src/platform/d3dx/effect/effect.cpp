@@ -12,7 +12,7 @@
 namespace rd::fx {
 namespace {
 
-constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x88760B59u); // D3DXERR_INVALIDDATA
+constexpr HRESULT kInvalidData = D3DXERR_INVALIDDATA;
 
 template <typename T> void ReleaseAndClear(T*& object) {
     if (object) {

@@ -1,0 +1,237 @@
+// Frames drawn by the OpenGL renderer (headless, llvmpipe) read back through
+// GetRenderTargetData: Direct3D's pixel conventions must hold exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "test_machine.h"
+
+namespace rd::d3d9 {
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class DevicePixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize);
+        ASSERT_NE(device, nullptr);
+        device->SetFVF(kScreenFvf);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    }
+    void TearDown() override {
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+    }
+
+    // The back buffer as 0x00RRGGBB, top row first.
+    std::vector<DWORD> Frame() {
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                            nullptr);
+        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        std::vector<DWORD> pixels(kSize * kSize);
+        for (UINT y = 0; y < kSize; ++y)
+            for (UINT x = 0; x < kSize; ++x) {
+                DWORD p;
+                std::memcpy(
+                    &p, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4,
+                    4);
+                pixels[y * kSize + x] = p & 0x00ffffff;
+            }
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return pixels;
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0 = 0, float v0 = 0,
+              float u1 = 1, float v1 = 1) {
+        const ScreenVertex quad[4] = {{x0, y0, 0.5f, 1.0f, colour, u0, v0},
+                                      {x1, y0, 0.5f, 1.0f, colour, u1, v0},
+                                      {x1, y1, 0.5f, 1.0f, colour, u1, v1},
+                                      {x0, y1, 0.5f, 1.0f, colour, u0, v1}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)),
+                  D3D_OK);
+    }
+
+    static constexpr UINT kSize = 16;
+    IDirect3DDevice9* device = nullptr;
+};
+
+TEST_F(DevicePixels, ClearReadsBackExactly) {
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
+    device->EndScene();
+    for (DWORD p : Frame())
+        ASSERT_EQ(p, 0x00202040u);
+    // Rectangles clear only themselves.
+    const D3DRECT rect = {2, 3, 5, 4};
+    device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00ff0000, 1.0f, 0);
+    const std::vector<DWORD> frame = Frame();
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x)
+            ASSERT_EQ(frame[y * kSize + x], (x >= 2 && x < 5 && y == 3) ? 0x00ff0000u : 0x00202040u)
+                << x << "," << y;
+}
+
+TEST_F(DevicePixels, ScreenQuadCoversExactlyItsPixels) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Quad(3, 2, 7, 9, 0xffffffff);
+    // With the text drawing's -0.5 offset: pixels [10, 13) x [4, 6).
+    Quad(9.5f, 3.5f, 12.5f, 5.5f, 0xff00ff00);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            DWORD expected = 0;
+            if (x >= 3 && x < 7 && y >= 2 && y < 9)
+                expected = 0x00ffffff;
+            if (x >= 10 && x < 13 && y >= 4 && y < 6)
+                expected = 0x0000ff00;
+            ASSERT_EQ(frame[y * kSize + x], expected) << x << "," << y;
+        }
+}
+
+TEST_F(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    // Texel (x, y) is white with alpha 0 in column 0, else opaque grey levels.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::uint16_t texel =
+                x == 0 ? 0x0fff
+                       : static_cast<std::uint16_t>(0xf000 | ((x * 4 + y) << 8) |
+                                                    ((x * 4 + y) << 4) | (x * 4 + y));
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 2, &texel,
+                        2);
+        }
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 8);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000040, 1.0f, 0);
+    // 1:1 at (6, 5) with the -0.5 offset; the diffuse keeps red and green only.
+    Quad(5.5f, 4.5f, 9.5f, 8.5f, 0xffffff00);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const DWORD level = static_cast<DWORD>((x * 4 + y) * 17);
+            const DWORD expected = x == 0 ? 0x00000040u : (level << 16) | (level << 8);
+            EXPECT_EQ(frame[(5 + y) * kSize + 6 + x], expected) << x << "," << y;
+        }
+    texture->Release();
+}
+
+TEST_F(DevicePixels, BlendingAndR32FSampling) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    const float value = 0.5f;
+    std::memcpy(locked.pBits, &value, 4);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    Quad(0, 0, 8, 8, 0xffffffff);
+    // Half-transparent blue over the right half.
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(8, 0, 16, 8, 0x800000ff);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    // R32F samples as (r, 1, 1).
+    const DWORD r = frame[2 * kSize + 2] >> 16;
+    EXPECT_NEAR(static_cast<int>(r), 128, 1);
+    EXPECT_EQ(frame[2 * kSize + 2] & 0xffff, 0xffffu);
+    const DWORD blended = frame[2 * kSize + 12];
+    EXPECT_EQ(blended >> 8, 0u);
+    EXPECT_NEAR(static_cast<int>(blended & 0xff), 128, 1);
+    texture->Release();
+}
+
+TEST_F(DevicePixels, GlslPairWithConstants) {
+    const char* vs = "#version 410 core\n"
+                     "layout(location = 0) in vec4 inPos;\n"
+                     "layout(std140) uniform VSConstants { vec4 vc[256]; };\n"
+                     "void main() { gl_Position = vec4(inPos.xy * vc[0].xy, 0.5, 1.0); }\n";
+    const char* ps = "#version 410 core\n"
+                     "layout(std140) uniform PSConstants { vec4 pc[224]; };\n"
+                     "out vec4 colour;\n"
+                     "void main() { colour = pc[3]; }\n";
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    char log[256] = "";
+    ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
+    ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
+    IDirect3DPixelShader9* broken = nullptr;
+    EXPECT_EQ(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(broken, nullptr);
+    EXPECT_NE(std::strlen(log), 0u);
+    device->SetVertexShader(vertexShader);
+    device->SetPixelShader(pixelShader);
+    device->SetFVF(D3DFVF_XYZ);
+    const float scale[4] = {1.0f, 1.0f, 0, 0};
+    const float colour[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    device->SetVertexShaderConstantF(0, scale, 1);
+    device->SetPixelShaderConstantF(3, colour, 1);
+    // The left half of clip space, upper half: x in [-1, 0), y in (0, 1].
+    const float tri[] = {-1, 1, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0};
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, tri, 12), D3D_OK);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    // Clip-space y up is the top of the screen.
+    EXPECT_EQ(frame[1 * kSize + 1], 0x00ff00ffu);
+    EXPECT_EQ(frame[7 * kSize + 7], 0x00ff00ffu);
+    EXPECT_EQ(frame[9 * kSize + 1], 0u);
+    EXPECT_EQ(frame[1 * kSize + 9], 0u);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    vertexShader->Release();
+    pixelShader->Release();
+}
+
+} // namespace
+} // namespace rd::d3d9

@@ -1,0 +1,69 @@
+// The real machine (here llvmpipe, headless) described from OpenGL and the
+// displays must enumerate into a catalogue that the startup choice accepts.
+#include <gtest/gtest.h>
+
+#include "catalog/device_catalog.h"
+#include "platform/d3d9/machine_description.h"
+#include "shell/display_settings.h"
+#include "shell/initial_settings.h"
+
+namespace rd::d3d9 {
+namespace {
+
+// The demo's check: pixel shader 2.0, and vertex shader 1.1 unless software.
+bool DemoCheck(D3DCAPS9* caps, VertexProcessingKind kind, D3DFORMAT) {
+    if (caps->PixelShaderVersion < D3DPS_VERSION(2, 0))
+        return false;
+    return caps->VertexShaderVersion >= D3DVS_VERSION(1, 1) || kind == SOFTWARE_VP;
+}
+
+TEST(RealMachine, DescribesAHalDeviceFromOpenGl) {
+    MachineDescription machine;
+    ASSERT_TRUE(DescribeRealMachine(&machine));
+    ASSERT_FALSE(machine.adapters.empty());
+    const MachineAdapter& adapter = machine.adapters[0];
+    EXPECT_NE(std::string(adapter.identifier.Description).find("llvmpipe"), std::string::npos)
+        << adapter.identifier.Description;
+    ASSERT_EQ(adapter.devices.size(), 1u);
+    const MachineDevice& hal = adapter.devices[0];
+    EXPECT_EQ(hal.type, D3DDEVTYPE_HAL);
+    EXPECT_GE(hal.caps.MaxTextureWidth, 2048u);
+    EXPECT_TRUE(hal.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_TRUE(hal.caps.DevCaps & D3DDEVCAPS_PUREDEVICE);
+    EXPECT_EQ(hal.caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
+    for (D3DFORMAT format : {D3DFMT_A4R4G4B4, D3DFMT_R32F, D3DFMT_A8R8G8B8})
+        EXPECT_NE(std::find(hal.textureFormats.begin(), hal.textureFormats.end(), format),
+                  hal.textureFormats.end())
+            << format;
+    EXPECT_NE(
+        std::find(hal.renderTargetFormats.begin(), hal.renderTargetFormats.end(), D3DFMT_R32F),
+        hal.renderTargetFormats.end());
+    EXPECT_NE(
+        std::find(hal.depthStencilFormats.begin(), hal.depthStencilFormats.end(), D3DFMT_D24S8),
+        hal.depthStencilFormats.end());
+}
+
+TEST(RealMachine, EnumeratesIntoACatalogueTheStartupChoiceAccepts) {
+    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3D, nullptr);
+    {
+        DeviceCatalog catalog;
+        catalog.SetDirect3D(direct3D);
+        catalog.usesDepthBuffer = true;
+        catalog.deviceCheck = DemoCheck;
+        ASSERT_EQ(catalog.Enumerate(), S_OK);
+        ASSERT_GT(catalog.adapters->GetCount(), 0u);
+        DisplaySettings settings{};
+        const RECT client = {0, 0, 64, 48};
+        ASSERT_EQ(ChooseInitialSettings(&settings, catalog, direct3D, client, false), S_OK);
+        ASSERT_TRUE(settings.isWindowed);
+        const ModeChoice& choice = settings.windowedChoice;
+        EXPECT_EQ(choice.device->deviceType, D3DDEVTYPE_HAL);
+        EXPECT_EQ(choice.vertexProcessing, PURE_HARDWARE_VP);
+        EXPECT_EQ(choice.presentInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+    }
+    EXPECT_EQ(direct3D->Release(), 0u);
+}
+
+} // namespace
+} // namespace rd::d3d9
