@@ -188,6 +188,48 @@ TEST_F(DevicePixels, BlendingAndR32FSampling) {
     texture->Release();
 }
 
+TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    // Half-transparent blending, recorded; the device itself keeps blending off.
+    device->BeginStateBlock();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DStateBlock9* blend = nullptr;
+    ASSERT_EQ(device->EndStateBlock(&blend), D3D_OK);
+    IDirect3DStateBlock9* saved = nullptr;
+    device->BeginStateBlock();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ASSERT_EQ(device->EndStateBlock(&saved), D3D_OK);
+
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    // Clockwise on screen: kept by the default D3DCULL_CCW.
+    Quad(0, 0, 4, 4, 0xffffffff);
+    Quad(8, 0, 4, 4, 0xffffffff); // mirrored, counter-clockwise: culled
+    saved->Capture();
+    blend->Apply();
+    Quad(0, 8, 4, 12, 0x80ff0000); // blended over black
+    saved->Apply();
+    Quad(8, 8, 12, 12, 0x80ff0000); // opaque again
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Quad(12, 0, 16, 4, 0xffffffff); // clockwise: now culled
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    EXPECT_EQ(frame[1 * kSize + 1], 0x00ffffffu);
+    EXPECT_EQ(frame[1 * kSize + 6], 0u);
+    EXPECT_NEAR(static_cast<int>(frame[9 * kSize + 1] >> 16), 128, 1);
+    EXPECT_EQ(frame[9 * kSize + 9], 0x00ff0000u);
+    EXPECT_EQ(frame[1 * kSize + 13], 0u);
+    blend->Release();
+    saved->Release();
+}
+
 TEST_F(DevicePixels, GlslPairWithConstants) {
     const char* vs = "#version 410 core\n"
                      "layout(location = 0) in vec4 inPos;\n"
