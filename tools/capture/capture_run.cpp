@@ -15,21 +15,11 @@ namespace {
 constexpr UINT IconMask = 0xF0;
 constexpr UINT IconError = 0x10; // MB_ICONERROR: the shell's fatal reports
 
-// The demo as the program runs it, with the client size of the capture.
-class CaptureApp : public DemoApp {
-public:
-    CaptureApp(int width, int height) {
-        creationWidth = static_cast<DWORD>(width);
-        creationHeight = static_cast<DWORD>(height);
-    }
-    HWND MainWindow() const { return window; }
-};
-
-// Drives keys and clock from the frame hook: after frame n is shown, the
-// clock moves on for frame n + 1 and the keys of that frame's interval go down.
+// Moves keys and clock for the capture: before frame n + 1, the clock moves
+// on by dt and the keys held over that frame's interval go down.
 class Driver {
 public:
-    Driver(const CaptureOptions& options) : options_(options) {}
+    explicit Driver(const CaptureOptions& options) : options_(options) {}
 
     void PrepareFrame() {
         const double from = now_;
@@ -54,6 +44,60 @@ private:
     std::set<int> held_;
 };
 
+// The demo as the program runs it, with the capture's client size. Frames
+// are counted where the shell finishes one (its statistics step, just before
+// Present), so the run ends after the last one whether or not the host shows
+// it; the present hook then only keeps the picture.
+class CaptureApp : public DemoApp {
+public:
+    CaptureApp(const CaptureOptions& options, Driver& driver, CaptureResult& result)
+        : options_(options), driver_(driver), result_(result) {
+        creationWidth = static_cast<DWORD>(options.width);
+        creationHeight = static_cast<DWORD>(options.height);
+    }
+
+    void RefreshStatistics() override {
+        DemoApp::RefreshStatistics();
+        if (framesDrawn_ >= options_.frames)
+            return;
+        ++framesDrawn_;
+        if (framesDrawn_ < options_.frames) {
+            driver_.PrepareFrame();
+            return;
+        }
+        char lines[OverlayLineCount][MAX_PATH];
+        OverlayLines(lines);
+        result_.overlayTopFirst.clear();
+        for (int i = OverlayLineCount - 1; i >= 0; --i)
+            result_.overlayTopFirst.emplace_back(lines[i]);
+        // Ends the program the way its close box would, once this frame has
+        // been presented.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+
+    // The frame the host was just handed, when it is the last one.
+    void KeepPresentedFrame(HWND presented) {
+        if (presented != window || framesDrawn_ != options_.frames || keptLast_)
+            return;
+        keptLast_ = true;
+        std::vector<std::uint8_t> rgba;
+        if (!rd::host::ReadLastFrame(presented, &rgba, &result_.width, &result_.height))
+            return;
+        result_.rgb.resize(size_t(result_.width) * result_.height * 3);
+        for (size_t i = 0, n = size_t(result_.width) * result_.height; i < n; ++i)
+            std::copy_n(&rgba[i * 4], 3, &result_.rgb[i * 3]);
+    }
+
+    int FramesDrawn() const { return framesDrawn_; }
+
+private:
+    const CaptureOptions& options_;
+    Driver& driver_;
+    CaptureResult& result_;
+    int framesDrawn_ = 0;
+    bool keptLast_ = false;
+};
+
 } // namespace
 
 CaptureResult RunCapture(const CaptureOptions& options) {
@@ -74,37 +118,16 @@ CaptureResult RunCapture(const CaptureOptions& options) {
 
     int framesDrawn = 0;
     {
-        CaptureApp app(options.width, options.height);
         Driver driver(options);
-        rd::host::SetFrameHook([&](HWND presented, int) {
-            if (presented != app.MainWindow() || framesDrawn >= options.frames)
-                return;
-            ++framesDrawn;
-            if (framesDrawn < options.frames) {
-                driver.PrepareFrame();
-                return;
-            }
-            // The last frame: keep it and its overlay, then end the program
-            // the way its window's close box would, once this frame is done.
-            std::vector<std::uint8_t> rgba;
-            if (rd::host::ReadLastFrame(presented, &rgba, &result.width, &result.height)) {
-                result.rgb.resize(size_t(result.width) * result.height * 3);
-                for (size_t i = 0, n = size_t(result.width) * result.height; i < n; ++i)
-                    std::copy_n(&rgba[i * 4], 3, &result.rgb[i * 3]);
-            }
-            char lines[DemoApp::OverlayLineCount][MAX_PATH];
-            app.OverlayLines(lines);
-            for (int i = DemoApp::OverlayLineCount - 1; i >= 0; --i)
-                result.overlayTopFirst.emplace_back(lines[i]);
-            PostMessageA(presented, WM_CLOSE, 0, 0);
-        });
-
+        CaptureApp app(options, driver, result);
+        rd::host::SetFrameHook([&](HWND presented, int) { app.KeepPresentedFrame(presented); });
         InitCommonControls();
         if (SUCCEEDED(app.Create(GetModuleHandleA(nullptr)))) {
             driver.PrepareFrame();
             app.Run();
         }
         rd::host::SetFrameHook(nullptr);
+        framesDrawn = app.FramesDrawn();
     }
 
     for (const rd::host::RecordedMessageBox& box : rd::host::RecordedMessageBoxes()) {
