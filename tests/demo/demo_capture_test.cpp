@@ -22,8 +22,9 @@ Capture RunCapture(const std::string& name, std::vector<std::string> args) {
     args.push_back("out.png");
     Capture c;
     c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL, args);
-    if (c.run.exitCode == 0)
+    if (c.run.exitCode == 0) {
         EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture)) << name;
+    }
     std::istringstream lines(c.run.out);
     for (std::string line; std::getline(lines, line);)
         c.overlay.push_back(line);
