@@ -204,7 +204,6 @@ bool DescribeRealMachine(MachineDescription* out) {
             HalDevice(gl, static_cast<UINT>(machine.adapters.size()), adapter));
         machine.adapters.push_back(std::move(adapter));
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!probed || machine.adapters.empty())
         return false;
     *out = std::move(machine);

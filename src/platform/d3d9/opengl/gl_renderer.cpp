@@ -354,10 +354,10 @@ GlRenderer::~GlRenderer() {
             SDL_GL_DeleteContext(context_);
         }
     }
-    if (ownsWindow_ && window_) {
+    // SDL's video stays up for the process, as the host keeps it: taking it
+    // down would unload the OpenGL driver under the allocations it keeps.
+    if (ownsWindow_ && window_)
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
 }
 
 bool GlRenderer::Open(HWND, std::string* error) {
