@@ -78,8 +78,9 @@ TEST_F(ErrorReportTest, WarningShowsTheGenericTextAndGoesOn) {
     EXPECT_EQ(Boxes()[0].type, MB_ICONWARNING);
     EXPECT_FALSE(rd::FatalErrorReported());
 
-    // Any kind value outside the three is a warning too.
-    ReportError(E_OUTOFMEMORY, static_cast<ReportKind>(7), "main", nullptr);
+    // Any kind value outside the three is a warning too (3 is the one value
+    // the enumeration can hold besides its own).
+    ReportError(E_OUTOFMEMORY, static_cast<ReportKind>(3), "main", nullptr);
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[1].text, "Not enough memory.");
     EXPECT_EQ(Boxes()[1].type, MB_ICONWARNING);

@@ -20,7 +20,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libdbus-1.so\n"
            "leak:libX11.so\n"
            "leak:libxcb\n"
-           "leak:libexpat\n";
+           "leak:libexpat\n"
+           // Assimp's X parser keeps the partial scene of a file that fails
+           // to parse (the failure leaves its constructor, so its destructor
+           // never runs): broken models are tested on purpose.
+           "leak:libassimp.so\n";
 }
 
 extern "C" const char* __ubsan_default_options() {

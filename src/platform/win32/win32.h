@@ -85,6 +85,8 @@ constexpr DWORD WS_OVERLAPPEDWINDOW =
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_ID = -12;
+constexpr int GWL_USERDATA = -21;
 constexpr int GCL_HCURSOR = -12;
 constexpr int GCL_HICON = -14;
 
@@ -131,6 +133,7 @@ int GetWindowTextA(HWND window, LPSTR text, int maxCount);
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
 HWND GetParent(HWND window);
 HWND GetFocus();
@@ -173,6 +176,8 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_STYLECHANGING = 0x007C;
+constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NCCREATE = 0x0081;
@@ -203,6 +208,12 @@ constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_STYLECHANGING / WM_STYLECHANGED: lParam points to the old and new style.
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
 
 // WM_SIZE kinds
 constexpr WPARAM SIZE_RESTORED = 0;

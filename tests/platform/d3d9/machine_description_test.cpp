@@ -171,6 +171,24 @@ TEST(MachineDescription, DocumentedExampleParses) {
     EXPECT_EQ(machine.adapters.at(0).devices.size(), 2u);
 }
 
+// Every cut of a valid file is refused with a message, never a crash (the
+// sanitizer build watches the reads).
+TEST(MachineDescription, TruncatedFilesAreRefused) {
+    std::ifstream file(FixturePath("machine_example.json"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string whole = text.str();
+    ASSERT_GT(whole.size(), 100u);
+    const std::size_t lastBrace = whole.rfind('}');
+    for (std::size_t length = 0; length < lastBrace; ++length) {
+        MachineDescription machine;
+        std::string error;
+        EXPECT_FALSE(rd::d3d9::ParseMachineDescription(whole.substr(0, length), &machine, &error))
+            << length;
+        EXPECT_FALSE(error.empty()) << length;
+    }
+}
+
 TEST(MachineDescription, MissingFileIsNamedInTheError) {
     MachineDescription machine;
     std::string error;

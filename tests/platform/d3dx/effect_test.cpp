@@ -77,6 +77,31 @@ TEST_F(EffectTest, ResolvesHandlesAndReadsDefaults) {
     EXPECT_EQ(RefCount(device_), baseCount_);
 }
 
+// The demo's own effect file meets the contract the demo relies on.
+TEST_F(EffectTest, LoadsTheDemoEffect) {
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const std::string path = std::string(RD_MEDIA_DIR) + "/hlsl.fx";
+    ASSERT_EQ(D3DXCreateEffectFromFile(device_, path.c_str(), nullptr, nullptr, D3DXSHADER_DEBUG,
+                                       nullptr, &effect, &errors),
+              S_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no messages");
+    if (errors) {
+        errors->Release();
+    }
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(effect->GetTechniqueByName("TShader"), nullptr);
+    for (const char* name : {"mWVP", "vLightPos", "vCamPos", "A", "B", "vCol", "tSinTan"}) {
+        EXPECT_NE(effect->GetParameterByName(nullptr, name), nullptr) << name;
+    }
+    UINT passes = 0;
+    EXPECT_EQ(effect->Begin(&passes, 0), S_OK);
+    EXPECT_EQ(passes, 1u);
+    EXPECT_EQ(effect->Pass(0), S_OK);
+    EXPECT_EQ(effect->End(), S_OK);
+    EXPECT_EQ(effect->Release(), 0u);
+}
+
 TEST_F(EffectTest, PassPutsItsStateOnTheDeviceAndEndTakesItBack) {
     ID3DXEffect* effect = Load("rough.fx");
     ASSERT_NE(effect, nullptr);
@@ -197,6 +222,13 @@ TEST_F(EffectTest, FailuresReportOnceAndHoldNothing) {
         {"missing.fx", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "missing.fx"},
         {"broken.fx", D3DXERR_INVALIDDATA, "broken.fx(12): error: 'undeclaredColour'"},
         {"bad_state.fx", D3DXERR_INVALIDDATA, "bad_state.fx(7,9): error: unknown state 'Wobble'"},
+        {"no_entry.fx", D3DXERR_INVALIDDATA,
+         "no_entry.fx(2,54): error: entry point 'Missing' is not a function of the file"},
+        {"no_technique.fx", D3DXERR_INVALIDDATA,
+         "no_technique.fx: error: the effect has no technique"},
+        // Fails after the first pass's shaders are made: they go too.
+        {"bad_texture.fx", D3DXERR_INVALIDDATA,
+         "bad_texture.fx(2): error: sampler 'sWrong' names 'vCol', which is not a texture"},
     };
     for (const FailureCase& failure : cases) {
         std::string path = FixturePath(failure.file);

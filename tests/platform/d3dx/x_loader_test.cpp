@@ -160,6 +160,19 @@ TEST(XLoader, HostileCountsAndIndicesFailWithoutAllocatingThem) {
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }",
         // Truncated inside the vertices.
         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;",
+        // Material indices without the materials (the importer reads past them).
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 3; 1; 0;; } }",
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+        // Normal indices past the normals, and normal faces that do not match.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshNormals { 1; 0;0;1;; 1; 3;0,0,5;; } }",
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshNormals { 1; 0;0;1;; 1; 2;0,0;; } }",
+        // Skin weights on a vertex that is not there.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "SkinWeights { \"Bone\"; 1; 9; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
     };
     for (const char* text : cases) {
         MeshData m;
@@ -180,6 +193,11 @@ TEST(XLoader, HostileCountsAndIndicesFailWithoutAllocatingThem) {
     w.Name("Mesh").Open().Ints({4000000000u});
     MeshData m;
     EXPECT_EQ(LoadBytes(w.Bytes(), m), D3DXERR_INVALIDDATA);
+    // A float list where the face counts belong.
+    xtest::BinaryXWriter mixed;
+    mixed.Name("Mesh").Open().Ints({3}).Floats({0, 0, 1, 1, 0, 2, 0, 1, 3}).Floats({1, 3, 0, 1, 2});
+    mixed.Close();
+    EXPECT_EQ(LoadBytes(mixed.Bytes(), m), D3DXERR_INVALIDDATA);
     std::string overrun = BinaryTriangle();
     overrun.resize(overrun.size() - 7);
     EXPECT_TRUE(FAILED(LoadBytes(overrun, m)));

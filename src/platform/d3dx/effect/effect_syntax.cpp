@@ -477,7 +477,7 @@ private:
     }
 
     bool SkipFunction() {
-        Next(); // name
+        out_->functions.emplace_back(Next().text);
         if (!SkipBalanced('(', ')')) {
             return false;
         }

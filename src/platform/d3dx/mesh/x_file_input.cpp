@@ -8,6 +8,12 @@
 // becomes a float token ("-1" becomes "-1.0"): where the importer expects a
 // float it reads the same value, where it expects a count it stops with a
 // syntax error instead of allocating.
+//
+// Why frames: the importer loses a mesh written at the top level of the file
+// when the file breaks off inside it (it files the mesh only once read),
+// while a mesh inside a frame belongs to the frame from the start. Wrapping
+// each top-level mesh in a frame of its own changes nothing else: the frame
+// has no transform.
 #include "platform/d3dx/mesh/x_file_input.h"
 
 #include "platform/d3dx/d3dx9.h"
@@ -80,21 +86,31 @@ bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out)
     return ok && p == end;
 }
 
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool IsDelimiter(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '{' ||
            c == '}';
 }
 
-// Text body: integer tokens above the bound, and negative ones, get ".0".
-// Strings, comments and GUIDs are copied untouched. False when braces nest
-// too deep.
-bool BoundTextCounts(std::string& text, std::size_t headerEnd, std::uint64_t bound) {
+// Text body: integer tokens above the bound, and negative ones, get ".0";
+// a mesh at the top level is wrapped in a frame. Strings, comments and
+// GUIDs are copied untouched. False when braces nest too deep.
+bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bound) {
     int depth = 0;
+    bool expectingObject = true; // at the top level, the next word starts an object
+    bool wrapped = false;        // a top-level mesh is open inside our frame
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     out.append(text, 0, headerEnd);
     std::size_t i = headerEnd;
     const std::size_t n = text.size();
+    auto isWordChar = [](char ch) { return (IsAlpha(ch) || IsDigit(ch)) || ch == '_'; };
     while (i < n) {
         const char c = text[i];
         if (c == '"' || c == '<') {
@@ -112,14 +128,42 @@ bool BoundTextCounts(std::string& text, std::size_t headerEnd, std::uint64_t bou
             i = next;
             continue;
         }
-        if (c == '{' && ++depth > kMaxNesting)
-            return false;
-        if (c == '}')
-            --depth;
-        const bool starts =
-            (i == headerEnd || IsDelimiter(text[i - 1])) &&
-            (std::isdigit(static_cast<unsigned char>(c)) ||
-             (c == '-' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1]))));
+        if (c == '{') {
+            if (++depth > kMaxNesting)
+                return false;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == '}') {
+            out.push_back(c);
+            ++i;
+            depth = std::max(0, depth - 1);
+            if (depth == 0) {
+                if (wrapped)
+                    out.append(" }");
+                wrapped = false;
+                expectingObject = true;
+            }
+            continue;
+        }
+        if ((IsAlpha(c) || c == '_') && (i == headerEnd || !isWordChar(text[i - 1]))) {
+            std::size_t j = i;
+            while (j < n && isWordChar(text[j]))
+                ++j;
+            if (depth == 0) {
+                if (expectingObject && text.compare(i, j - i, "Mesh") == 0) {
+                    out.append("Frame {\n");
+                    wrapped = true;
+                }
+                expectingObject = false;
+            }
+            out.append(text, i, j - i);
+            i = j;
+            continue;
+        }
+        const bool starts = (i == headerEnd || IsDelimiter(text[i - 1])) &&
+                            (IsDigit(c) || (c == '-' && i + 1 < n && IsDigit(text[i + 1])));
         if (!starts) {
             out.push_back(c);
             ++i;
@@ -127,7 +171,7 @@ bool BoundTextCounts(std::string& text, std::size_t headerEnd, std::uint64_t bou
         }
         std::size_t j = c == '-' ? i + 1 : i;
         std::uint64_t value = 0;
-        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
+        while (j < n && IsDigit(text[j])) {
             value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[j] - '0'),
                                             std::uint64_t{1} << 40);
             ++j;
@@ -142,20 +186,27 @@ bool BoundTextCounts(std::string& text, std::size_t headerEnd, std::uint64_t bou
     return true;
 }
 
-// Binary body: walks the token stream; a stream that breaks off inside a
-// token, an integer above the bound or braces nested too deep are refused.
-bool BinaryCountsBounded(const std::string& body, std::size_t start, std::uint64_t bound,
-                         unsigned floatBytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(body.data()) + start;
-    const auto* end = reinterpret_cast<const unsigned char*>(body.data()) + body.size();
+// Binary body: walks the token stream and copies it, a top-level mesh
+// wrapped in a frame; a stream that breaks off inside a token, an integer
+// above the bound or braces nested too deep are refused.
+bool PrepareBinaryBody(std::string& body, std::size_t start, std::uint64_t bound,
+                       unsigned floatBytes) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(body.data());
+    const auto* p = begin + start;
+    const auto* end = begin + body.size();
+    std::string out(body, 0, start);
+    out.reserve(body.size() + 64);
+    auto word = [&out](std::uint16_t w) {
+        out.push_back(static_cast<char>(w & 0xFF));
+        out.push_back(static_cast<char>(w >> 8));
+    };
     int depth = 0;
+    bool expectingObject = true;
+    bool wrapped = false;
     while (end - p >= 2) {
+        const unsigned char* tokenStart = p;
         const std::uint16_t token = Word(p);
         p += 2;
-        if (token == 0x0a && ++depth > kMaxNesting)
-            return false;
-        if (token == 0x0b)
-            --depth;
         switch (token) {
         case 1:   // name: length, characters
         case 2: { // string: length, characters, terminator token
@@ -165,6 +216,13 @@ bool BinaryCountsBounded(const std::string& body, std::size_t start, std::uint64
             p += 4;
             if (length > static_cast<std::uint64_t>(end - p))
                 return false;
+            if (token == 1 && depth == 0 && expectingObject && length == 4 &&
+                std::memcmp(p, "Mesh", 4) == 0) {
+                word(1);
+                out.append("\x05\0\0\0Frame", 9);
+                word(0x0a);
+                wrapped = true;
+            }
             p += length;
             if (token == 2) {
                 if (end - p < 2)
@@ -205,13 +263,35 @@ bool BinaryCountsBounded(const std::string& body, std::size_t start, std::uint64
             p += static_cast<std::size_t>(count) * floatBytes;
             break;
         }
-        default: // punctuation and keywords carry no data
+        case 0x0a: // {
+            if (++depth > kMaxNesting)
+                return false;
+            break;
+        case 0x0b: // }
+            break;
+        default: // other punctuation and keywords carry no data
             if (token < 0x0a || token > 0x34)
                 return false;
             break;
         }
+        out.append(reinterpret_cast<const char*>(tokenStart),
+                   static_cast<std::size_t>(p - tokenStart));
+        if (token == 0x0b) {
+            depth = std::max(0, depth - 1);
+            if (depth == 0) {
+                if (wrapped)
+                    word(0x0b);
+                wrapped = false;
+                expectingObject = true;
+            }
+        } else if (depth == 0 && token != 0x0a) {
+            expectingObject = false;
+        }
     }
-    return p == end;
+    if (p != end)
+        return false;
+    body.swap(out);
+    return true;
 }
 
 } // namespace
@@ -245,9 +325,9 @@ HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::stri
     // ends it early, which is harmless, but the bound must cover the whole.
     const std::uint64_t bound = std::max<std::uint64_t>(out.size(), 1u << 16);
     if (binary) {
-        if (!BinaryCountsBounded(out, kHeaderBytes, bound, floatSize == "0064" ? 8 : 4))
+        if (!PrepareBinaryBody(out, kHeaderBytes, bound, floatSize == "0064" ? 8 : 4))
             return D3DXERR_INVALIDDATA;
-    } else if (!BoundTextCounts(out, kHeaderBytes, bound)) {
+    } else if (!PrepareTextBody(out, kHeaderBytes, bound)) {
         return D3DXERR_INVALIDDATA;
     }
     return S_OK;

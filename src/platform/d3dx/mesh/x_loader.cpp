@@ -12,6 +12,7 @@
 #include "platform/d3dx/mesh/x_loader.h"
 
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
 
 #include <assimp/Importer.hpp>
@@ -228,6 +229,9 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
     out = MeshData{};
     std::string prepared;
     HRESULT hr = PrepareXFileInput(static_cast<const unsigned char*>(data), size, prepared);
+    if (FAILED(hr))
+        return hr;
+    hr = CheckXFileStructure(prepared);
     if (FAILED(hr))
         return hr;
     try {

@@ -1,0 +1,128 @@
+// X-file loading with optimisation, the way ModelMesh loads its model:
+// D3DXLoadMeshFromXA into system memory, then OptimizeInplace with COMPACT,
+// ATTRSORT and VERTEXCACHE, on a device with the null renderer.
+#include "../../tests/platform/d3d9/test_machine.h"
+#include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_file_check.h"
+#include "platform/d3dx/mesh/x_file_input.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A UV sphere of rings × segments × 2 triangles with normals and texture
+// coordinates, two materials, written as a text X file.
+std::string WriteSphere(int rings, int segments) {
+    const std::string path = "/tmp/rd_d3dx_bench_sphere.x";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    const int vertices = (rings + 1) * (segments + 1);
+    const int faces = rings * segments * 2;
+    std::fprintf(f, "xof 0303txt 0032\nMesh Sphere {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
+        }
+    std::fprintf(f, " %d;\n", faces);
+    auto at = [&](int r, int s) { return r * (segments + 1) + s; };
+    int written = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            written += 2;
+            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
+                         written == faces ? ";" : ",");
+        }
+    std::fprintf(f, " MeshNormals {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
+        }
+    std::fprintf(f, " %d;\n", faces);
+    written = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            written += 2;
+            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
+                         written == faces ? ";" : ",");
+        }
+    std::fprintf(f, " }\n MeshTextureCoords {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+            std::fprintf(f, " %f;%f;%s\n", double(s) / segments, double(r) / rings,
+                         r == rings && s == segments ? ";" : ",");
+    std::fprintf(f, " }\n MeshMaterialList {\n 2;\n %d;\n", faces);
+    for (int i = 0; i < faces; ++i)
+        std::fprintf(f, " %d%s\n", (i / 2) % 2, i + 1 == faces ? ";" : ",");
+    std::fprintf(f, "  Material { 1.0;1.0;1.0;1.0;; 8.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n");
+    std::fprintf(f, "  Material { 0.5;0.5;0.5;1.0;; 8.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n");
+    std::fprintf(f, " }\n}\n");
+    std::fclose(f);
+    return path;
+}
+
+void LoadAndOptimise(benchmark::State& state, const std::string& path) {
+    IDirect3DDevice9* device = rd::d3d9::test::MakeDevice(rd::d3d9::RendererKind::Null);
+    DWORD faces = 0, vertices = 0;
+    for (auto _ : state) {
+        ID3DXMesh* mesh = nullptr;
+        ID3DXBuffer* adjacency = nullptr;
+        ID3DXBuffer* materials = nullptr;
+        DWORD count = 0;
+        if (FAILED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,
+                                      &materials, nullptr, &count, &mesh))) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
+                              static_cast<DWORD*>(adjacency->GetBufferPointer()), nullptr, nullptr,
+                              nullptr);
+        faces = mesh->GetNumFaces();
+        vertices = mesh->GetNumVertices();
+        adjacency->Release();
+        materials->Release();
+        mesh->Release();
+    }
+    state.counters["faces"] = faces;
+    state.counters["vertices"] = vertices;
+    device->Release();
+}
+
+void BM_LoadSphere20k(benchmark::State& state) {
+    static const std::string path = WriteSphere(100, 100); // 20,000 triangles
+    LoadAndOptimise(state, path);
+}
+BENCHMARK(BM_LoadSphere20k)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDog(benchmark::State& state) {
+    LoadAndOptimise(state, std::string(RD_MEDIA_DIR) + "/dog.x");
+}
+BENCHMARK(BM_LoadDog)->Unit(benchmark::kMillisecond);
+
+// Our part of the load alone: preparing the input and checking its structure.
+void BM_PrepareAndCheckDog(benchmark::State& state) {
+    std::ifstream in(std::string(RD_MEDIA_DIR) + "/dog.x", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    for (auto _ : state) {
+        std::string prepared;
+        rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(file.data()),
+                                    file.size(), prepared);
+        benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_PrepareAndCheckDog)->Unit(benchmark::kMillisecond);
+
+} // namespace
