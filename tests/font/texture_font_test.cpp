@@ -25,7 +25,7 @@ using rd::d3d9::RendererKind;
 constexpr UINT kBackBufferWidth = 320;
 constexpr UINT kBackBufferHeight = 200;
 
-MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize) {
+MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize, bool alphaTextures) {
     MachineDescription machine;
     machine.renderer = renderer;
     rd::d3d9::MachineAdapter adapter;
@@ -39,7 +39,10 @@ MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize) {
     device.caps.MaxTextureWidth = maxTextureSize;
     device.caps.MaxTextureHeight = maxTextureSize;
     device.deviceTypes = {{D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, true, true}};
-    device.textureFormats = {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+    device.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+    if (alphaTextures) {
+        device.textureFormats.push_back(D3DFMT_A4R4G4B4);
+    }
     device.renderTargetFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
     adapter.devices = {device};
     machine.adapters = {adapter};
@@ -49,7 +52,7 @@ MachineDescription Machine(RendererKind renderer, DWORD maxTextureSize) {
 // A windowed device on a described machine; its last Release must return 0.
 class Device {
 public:
-    explicit Device(RendererKind renderer, DWORD maxTextureSize = 4096) {
+    explicit Device(RendererKind renderer, DWORD maxTextureSize = 4096, bool alphaTextures = true) {
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kBackBufferWidth;
         pp.BackBufferHeight = kBackBufferHeight;
@@ -59,7 +62,7 @@ public:
         pp.Windowed = TRUE;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         created = rd::d3d9::CreateDeviceOnMachine(
-            nullptr, Machine(renderer, maxTextureSize), 0, D3DDEVTYPE_HAL, nullptr,
+            nullptr, Machine(renderer, maxTextureSize, alphaTextures), 0, D3DDEVTYPE_HAL, nullptr,
             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
     }
     ~Device() {
@@ -224,6 +227,39 @@ TEST(TextureFontAtlas, ConstructionCutsTheNameAndReleasesAreSafeInAnyState) {
     SIZE size{};
     EXPECT_EQ(font.MeasureText(nullptr, &size), E_FAIL);
     EXPECT_EQ(font.MeasureText("A", nullptr), E_FAIL);
+}
+
+TEST(TextureFontAtlas, AFailedTextureLeavesTheDeviceAndNoAtlasAndARebuildReplacesTheAtlas) {
+    {
+        Device d(RendererKind::Null, 4096, false);
+        ASSERT_EQ(d.created, S_OK);
+        TextureFont font("Arial", 12, FontBold);
+        EXPECT_LT(font.BuildAtlas(d.device), 0);
+        EXPECT_EQ(font.Device(), d.device);
+        EXPECT_EQ(font.AtlasTexture(), nullptr);
+        EXPECT_EQ(font.CreateDrawResources(), E_FAIL);
+    }
+    // Built twice on one device: the first atlas is released, not leaked
+    // (the device's last Release checks).
+    Device d(RendererKind::Null);
+    TextureFont font("Arial", 12, FontBold | FontItalic);
+    ASSERT_EQ(font.BuildAtlas(d.device), S_OK);
+    ASSERT_EQ(font.BuildAtlas(d.device), S_OK);
+    EXPECT_NE(font.AtlasTexture(), nullptr);
+}
+
+TEST(TextureFontAtlas, DepthTestFlagTurnsTheDepthTestOn) {
+    Device d(RendererKind::Null);
+    ASSERT_EQ(d.created, S_OK);
+    TextureFont font("Arial", 12, FontDepthTest);
+    ASSERT_EQ(font.BuildAtlas(d.device), S_OK);
+    ASSERT_EQ(font.CreateDrawResources(), S_OK);
+    d.device->BeginScene();
+    EXPECT_EQ(font.DrawScreenText(0, 0, 0xFFFFFFFF, "A", 0), S_OK);
+    d.device->EndScene();
+    ASSERT_EQ(d.Record().calls.size(), 1u);
+    EXPECT_EQ(d.Record().calls[0].renderStates[D3DRS_ZENABLE], 1u);
+    d.device->SetStreamSource(0, nullptr, 0, 0);
 }
 
 // [SECTION] Drawing with the null renderer

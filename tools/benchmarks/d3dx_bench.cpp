@@ -2,6 +2,7 @@
 // D3DXLoadMeshFromXA into system memory, then OptimizeInplace with COMPACT,
 // ATTRSORT and VERTEXCACHE, on a device with the null renderer.
 #include "../../tests/platform/d3d9/test_machine.h"
+#include "../../tests/platform/d3dx/x_file_writer.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
@@ -15,61 +16,6 @@
 #include <string>
 
 namespace {
-
-// A UV sphere of rings × segments × 2 triangles with normals and texture
-// coordinates, two materials, written as a text X file.
-std::string WriteSphere(int rings, int segments) {
-    const std::string path = "/tmp/rd_d3dx_bench_sphere.x";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    const int vertices = (rings + 1) * (segments + 1);
-    const int faces = rings * segments * 2;
-    std::fprintf(f, "xof 0303txt 0032\nMesh Sphere {\n %d;\n", vertices);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
-            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
-        }
-    std::fprintf(f, " %d;\n", faces);
-    auto at = [&](int r, int s) { return r * (segments + 1) + s; };
-    int written = 0;
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
-            written += 2;
-            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
-                         written == faces ? ";" : ",");
-        }
-    std::fprintf(f, " MeshNormals {\n %d;\n", vertices);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
-            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
-        }
-    std::fprintf(f, " %d;\n", faces);
-    written = 0;
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
-            written += 2;
-            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
-                         written == faces ? ";" : ",");
-        }
-    std::fprintf(f, " }\n MeshTextureCoords {\n %d;\n", vertices);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s)
-            std::fprintf(f, " %f;%f;%s\n", double(s) / segments, double(r) / rings,
-                         r == rings && s == segments ? ";" : ",");
-    std::fprintf(f, " }\n MeshMaterialList {\n 2;\n %d;\n", faces);
-    for (int i = 0; i < faces; ++i)
-        std::fprintf(f, " %d%s\n", (i / 2) % 2, i + 1 == faces ? ";" : ",");
-    std::fprintf(f, "  Material { 1.0;1.0;1.0;1.0;; 8.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n");
-    std::fprintf(f, "  Material { 0.5;0.5;0.5;1.0;; 8.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n");
-    std::fprintf(f, " }\n}\n");
-    std::fclose(f);
-    return path;
-}
 
 void LoadAndOptimise(benchmark::State& state, const std::string& path) {
     IDirect3DDevice9* device = rd::d3d9::test::MakeDevice(rd::d3d9::RendererKind::Null);
@@ -99,7 +45,8 @@ void LoadAndOptimise(benchmark::State& state, const std::string& path) {
 }
 
 void BM_LoadSphere20k(benchmark::State& state) {
-    static const std::string path = WriteSphere(100, 100); // 20,000 triangles
+    static const std::string path =
+        xtest::WriteSphere("/tmp/rd_d3dx_bench_sphere.x", 100, 100); // 20,000 triangles
     LoadAndOptimise(state, path);
 }
 BENCHMARK(BM_LoadSphere20k)->Unit(benchmark::kMillisecond);

@@ -184,6 +184,9 @@ bool ScriptFinished();
 // are safe inside a frame hook; the others send messages.
 void PerformAction(const ScriptAction& action);
 
+// The innermost open modal dialog (for a test's Call steps), or nullptr.
+HWND CurrentDialog();
+
 // [SECTION] Frames
 // Called at every PresentFrame, after the frame is shown: the capture tool
 // advances the scripted clock there and reads the frame.

@@ -232,6 +232,11 @@ void AppendScript(std::vector<ScriptStep> steps) {
     for (auto& step : steps)
         S().steps.push_back(std::move(step));
 }
+HWND CurrentDialog() {
+    const auto& open = win32::OpenDialogs();
+    return open.empty() ? nullptr : open.back();
+}
+
 bool ScriptFinished() {
     return S().steps.empty();
 }

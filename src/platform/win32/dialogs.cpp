@@ -358,6 +358,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     d->dialogResult = result;
     if (host::HasHostWindow(dialog))
         host::SetHostWindowVisible(dialog, false);
+    // Wakes the modal loop if it is waiting (EndDialog from outside a
+    // message of its own, as the headless script does).
+    PostMessageA(dialog, WM_NULL, 0, 0);
     return TRUE;
 }
 

@@ -211,6 +211,44 @@ TEST_F(EffectTest, PassPutsItsStateOnTheDeviceAndEndTakesItBack) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
+TEST_F(EffectTest, SamplersTakeTheirRegisters) {
+    ID3DXEffect* effect = Load("two_samplers.fx");
+    ASSERT_NE(effect, nullptr);
+    IDirect3DTexture9* textures[2] = {};
+    for (IDirect3DTexture9*& texture : textures) {
+        ASSERT_EQ(
+            device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+    }
+    EXPECT_EQ(effect->SetTexture("tFirst", textures[0]), S_OK);
+    ASSERT_EQ(effect->Begin(nullptr, 0), S_OK);
+    ASSERT_EQ(effect->Pass(0), S_OK);
+    // Set inside the pass: on its stage at once.
+    EXPECT_EQ(effect->SetTexture(effect->GetParameterByName(nullptr, "tSecond"), textures[1]),
+              S_OK);
+    const struct {
+        DWORD stage;
+        IDirect3DTexture9* texture;
+        DWORD address;
+    } expected[] = {{3, textures[0], D3DTADDRESS_MIRROR}, {0, textures[1], D3DTADDRESS_BORDER}};
+    for (const auto& stage : expected) {
+        IDirect3DBaseTexture9* bound = nullptr;
+        device_->GetTexture(stage.stage, &bound);
+        EXPECT_EQ(bound, stage.texture) << "stage " << stage.stage;
+        if (bound) {
+            bound->Release();
+        }
+        DWORD address = 0;
+        device_->GetSamplerState(stage.stage, D3DSAMP_ADDRESSU, &address);
+        EXPECT_EQ(address, stage.address) << "stage " << stage.stage;
+    }
+    EXPECT_EQ(effect->End(), S_OK);
+    EXPECT_EQ(effect->Release(), 0u);
+    for (IDirect3DTexture9* texture : textures) {
+        EXPECT_EQ(texture->Release(), 0u);
+    }
+}
+
 struct FailureCase {
     const char* file; // under the fixtures, or a name that does not exist
     HRESULT expected;

@@ -4,6 +4,7 @@
 #include "../d3d9/test_machine.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx/d3dx9.h"
+#include "x_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,30 @@ TEST_F(D3dxMesh, OptimizeSortsSplitsAndTheCloneDrawsEachSubsetInOneCall) {
     mesh->UnlockVertexBuffer();
     EXPECT_EQ(local->Release(), 0u);
     EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST_F(D3dxMesh, ALargeSphereKeepsItsSharedVerticesWithinSixteenBitIndices) {
+    // 36,100 faces over 18,336 file vertices: one vertex per corner, as the
+    // importer gives them, would be 108,300.
+    const std::string path = xtest::WriteSphere(::testing::TempDir() + "d3dx_sphere.x", 95, 190, 1);
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* adjacency = nullptr;
+    ASSERT_EQ(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr,
+                                 nullptr, nullptr, &mesh),
+              D3D_OK);
+    EXPECT_EQ(mesh->GetNumFaces(), 36100u);
+    EXPECT_EQ(mesh->GetNumVertices(), 96u * 191u);
+    ASSERT_EQ(mesh->OptimizeInplace(kAll, static_cast<DWORD*>(adjacency->GetBufferPointer()),
+                                    nullptr, nullptr, nullptr),
+              D3D_OK);
+    adjacency->Release();
+    EXPECT_EQ(mesh->GetNumVertices(), 96u * 191u);
+    ID3DXMesh* local = nullptr;
+    EXPECT_EQ(mesh->CloneMeshFVF(0, mesh->GetFVF(), device, &local), D3D_OK);
+    if (local)
+        local->Release();
+    mesh->Release();
+    std::remove(path.c_str());
 }
 
 TEST_F(D3dxMesh, SixteenBitIndicesRefuseMeshesTooLargeForThem) {

@@ -186,6 +186,23 @@ TEST_F(D3dxTexture, FileTexturesTakeSizeFormatAndAFullBoxFilteredMipChain) {
     EXPECT_EQ(Texel<DWORD>(texture, 1, 0, 0), 0xFFBF8080u);
     texture->Release();
     std::remove(path.c_str());
+
+    // An uncompressed 32-bit TGA, rows from the top: keeps its alpha.
+    const std::string tga = ::testing::TempDir() + "d3dx_pixel.tga";
+    {
+        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28};
+        const unsigned char pixels[8] = {0x10, 0x20, 0x30, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}; // BGRA
+        std::ofstream out(tga, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        out.write(reinterpret_cast<const char*>(pixels), sizeof pixels);
+    }
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, tga.c_str(), &texture), D3D_OK);
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(desc.Width, 2u);
+    EXPECT_EQ(Texel<DWORD>(texture, 0, 0, 0), 0x40302010u);
+    texture->Release();
+    std::remove(tga.c_str());
 }
 
 TEST_F(D3dxTexture, MissingOrUnreadableFilesFailAndCreateNothing) {

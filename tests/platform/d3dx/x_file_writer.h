@@ -4,6 +4,9 @@
 
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,6 +91,63 @@ inline std::string CompressX(const std::string& plain, std::size_t blockBytes = 
         previous = block;
     }
     return out;
+}
+
+// A UV sphere of rings × segments × 2 triangles with normals and texture
+// coordinates, its quads alternating between `materials` materials (1 or
+// 2), written as a text X file; returns the path.
+inline std::string WriteSphere(const std::string& path, int rings, int segments,
+                               int materials = 2) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    const int vertices = (rings + 1) * (segments + 1);
+    const int faces = rings * segments * 2;
+    std::fprintf(f, "xof 0303txt 0032\nMesh Sphere {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
+        }
+    std::fprintf(f, " %d;\n", faces);
+    auto at = [&](int r, int s) { return r * (segments + 1) + s; };
+    int written = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            written += 2;
+            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
+                         written == faces ? ";" : ",");
+        }
+    std::fprintf(f, " MeshNormals {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s) {
+            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
+        }
+    std::fprintf(f, " %d;\n", faces);
+    written = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            written += 2;
+            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
+                         written == faces ? ";" : ",");
+        }
+    std::fprintf(f, " }\n MeshTextureCoords {\n %d;\n", vertices);
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+            std::fprintf(f, " %f;%f;%s\n", double(s) / segments, double(r) / rings,
+                         r == rings && s == segments ? ";" : ",");
+    std::fprintf(f, " }\n MeshMaterialList {\n %d;\n %d;\n", materials, faces);
+    for (int i = 0; i < faces; ++i)
+        std::fprintf(f, " %d%s\n", (i / 2) % materials, i + 1 == faces ? ";" : ",");
+    for (int m = 0; m < materials; ++m)
+        std::fprintf(f, "  Material { %.1f;%.1f;%.1f;1.0;; 8.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n",
+                     1.0 - 0.5 * m, 1.0 - 0.5 * m, 1.0 - 0.5 * m);
+    std::fprintf(f, " }\n}\n");
+    std::fclose(f);
+    return path;
 }
 
 } // namespace xtest
