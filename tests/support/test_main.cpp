@@ -1,9 +1,9 @@
 // The main() of every test executable: tests run headless whatever the
 // caller's environment, and the sanitizer builds know which leaks belong to
 // the libraries we stand on (their process-lifetime caches), not to us.
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -35,11 +35,16 @@ int main(int argc, char** argv) {
     // An explicit choice (for example x11 under Xvfb) is kept.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    // Mesa unloads its driver when the last display closes; the driver's
-    // leftovers would then be reported from an unknown module, out of reach
-    // of the suppressions above. Kept loaded, they are named and suppressed.
-    // (Debian's path; elsewhere the call finds nothing and changes nothing.)
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    // SDL and glvnd load the OpenGL libraries at run time and unload them at
+    // SDL_Quit; the leak report then cannot name a library that is gone, and
+    // no suppression matches it. Pinned here, they stay loaded and named.
+    for (const char* library :
+         {"libEGL.so.1", "libGLdispatch.so.0", "libGL.so.1", "libOpenGL.so.0", "libGLX.so.0",
+          "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgbm.so.1", "libdrm.so.2",
+          "libwayland-client.so.0", "libX11.so.6", "libxcb.so.1",
+          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
