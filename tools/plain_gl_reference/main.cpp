@@ -230,12 +230,12 @@ struct Subset {
     float colour[4] = {1, 1, 1, 1};
 };
 
-// Assimp turns the X file's left-handed scene right-handed (z negated, face
-// order reversed); z is negated back here and the face order is kept as
-// Assimp gives it, so that culling sees the file's winding.
+// Assimp turns the X file's left-handed scene right-handed by negating z;
+// z is negated back here, so positions and normals are the file's.
 bool LoadModel(const char* path, std::vector<Subset>* subsets) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
     if (!scene || !scene->mRootNode) {
         std::fprintf(stderr, "plain_gl_reference: cannot load %s: %s\n", path,
                      importer.GetErrorString());
@@ -257,8 +257,8 @@ bool LoadModel(const char* path, std::vector<Subset>* subsets) {
         indices.reserve(size_t(mesh->mNumFaces) * 3);
         for (unsigned f = 0; f < mesh->mNumFaces; ++f)
             if (mesh->mFaces[f].mNumIndices == 3)
-                for (int corner = 2; corner >= 0; --corner)
-                    indices.push_back(mesh->mFaces[f].mIndices[corner]);
+                indices.insert(indices.end(), mesh->mFaces[f].mIndices,
+                               mesh->mFaces[f].mIndices + 3);
         Subset s;
         aiColor4D diffuse(1, 1, 1, 1);
         scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
@@ -328,9 +328,9 @@ void AppendText(const plain::GlyphAtlas& atlas, float x, float y, const char* te
         if (g.width > 0 && g.height > 0) {
             const float x0 = x + g.bearingX - 0.5f, y0 = baseline - g.bearingY - 0.5f;
             const float x1 = x0 + g.width, y1 = y0 + g.height;
-            const ScreenVertex quad[6] = {
-                {x0, y1, {}, g.u1, g.v2}, {x0, y0, {}, g.u1, g.v1}, {x1, y1, {}, g.u2, g.v2},
-                {x1, y0, {}, g.u2, g.v1}, {x1, y1, {}, g.u2, g.v2}, {x0, y0, {}, g.u1, g.v1}};
+            const ScreenVertex quad[6] = {{x0, y1, {}, g.u1, g.v2}, {x0, y0, {}, g.u1, g.v1},
+                                          {x1, y1, {}, g.u2, g.v2}, {x1, y0, {}, g.u2, g.v1},
+                                          {x1, y1, {}, g.u2, g.v2}, {x0, y0, {}, g.u1, g.v1}};
             for (ScreenVertex vertex : quad) {
                 std::memcpy(vertex.rgba, yellow, 4);
                 out->push_back(vertex);
@@ -385,8 +385,9 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("plain_gl_reference", 0, 0, Size, Size, SDL_WINDOW_OPENGL);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Window* window =
+        SDL_CreateWindow("plain_gl_reference", 0, 0, Size, Size, SDL_WINDOW_OPENGL);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "plain_gl_reference: %s\n", SDL_GetError());
@@ -489,9 +490,13 @@ int main(int argc, char** argv) {
         std::snprintf(lines[0], sizeof lines[0], "Press 'F2' to configure display");
         std::snprintf(lines[1], sizeof lines[1], "Roughness = %f (Change[Q]-[W])",
                       double(roughness));
-        std::snprintf(lines[2], sizeof lines[2], "HAL (hw vp): llvmpipe OpenGL 4.1");
-        std::snprintf(lines[3], sizeof lines[3], "%.2f fps (512x512), X8R8G8B8 (D24X8)",
-                      frame > 0 ? 60.0 : 0.0);
+        std::snprintf(lines[2], sizeof lines[2],
+                      "HAL (pure hw vp): llvmpipe (LLVM 15.0.6, 256 bits)");
+        // The frame rate is known from the second frame on.
+        if (frame == 0)
+            lines[3][0] = '\0';
+        else
+            std::snprintf(lines[3], sizeof lines[3], "%.2f fps (512x512), X8R8G8B8 (D16)", 60.0);
         textVertices.clear();
         float y = float(Size);
         for (const char* line : lines) {
