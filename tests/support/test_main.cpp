@@ -3,6 +3,8 @@
 // the libraries we stand on (their process-lifetime caches), not to us.
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -30,9 +32,23 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 int main(int argc, char** argv) {
+    // Mesa's software driver is unloaded before the leak check runs, which
+    // leaves its allocations with no module to match the suppressions
+    // against; kept loaded, they are named as the driver's.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     // An explicit choice (for example x11 under Xvfb) is kept.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // SDL and glvnd load the OpenGL libraries at run time and unload them at
+    // SDL_Quit; the leak report then cannot name a library that is gone, and
+    // no suppression matches it. Pinned here, they stay loaded and named.
+    for (const char* library :
+         {"libEGL.so.1", "libGLdispatch.so.0", "libGL.so.1", "libOpenGL.so.0", "libGLX.so.0",
+          "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgbm.so.1", "libdrm.so.2",
+          "libwayland-client.so.0", "libX11.so.6", "libxcb.so.1",
+          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/opengl/gl_probe.h"
+#include "platform/host/host.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -48,9 +49,9 @@ D3DFORMAT FormatOfSdl(Uint32 format) {
     }
 }
 
-D3DDISPLAYMODE ModeOfSdl(const SDL_DisplayMode& mode) {
-    return {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
-            static_cast<UINT>(mode.refresh_rate > 0 ? mode.refresh_rate : 0),
+D3DDISPLAYMODE ModeOfHost(const rd::host::DisplayModeInfo& mode) {
+    return {static_cast<UINT>(mode.width), static_cast<UINT>(mode.height),
+            static_cast<UINT>(mode.refreshRate > 0 ? mode.refreshRate : 0),
             FormatOfSdl(mode.format)};
 }
 
@@ -169,34 +170,34 @@ MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& a
 bool DescribeRealMachine(MachineDescription* out) {
     if (!out)
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!rd::host::EnsureVideo())
         return false;
     GlFacts gl;
     const bool probed = ProbeOpenGl(&gl);
     MachineDescription machine;
     machine.renderer = RendererKind::OpenGL;
-    const int displays = probed ? SDL_GetNumVideoDisplays() : 0;
+    const int displays = probed ? rd::host::DisplayCount() : 0;
     for (int display = 0; display < displays; ++display) {
         MachineAdapter adapter{};
         adapter.hostDisplay = display;
-        const char* name = SDL_GetDisplayName(display);
+        const char* name = rd::host::DisplayName(display);
         D3DADAPTER_IDENTIFIER9& id = adapter.identifier;
         std::snprintf(id.Driver, sizeof id.Driver, "OpenGL %s", gl.version.c_str());
         std::snprintf(id.Description, sizeof id.Description, "%s", gl.renderer.c_str());
         std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s",
                       name ? name : ("Display " + std::to_string(display + 1)).c_str());
-        SDL_DisplayMode desktop{};
-        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+        rd::host::DisplayModeInfo desktop{};
+        if (!rd::host::DesktopMode(display, &desktop))
             continue;
-        adapter.desktopMode = ModeOfSdl(desktop);
+        adapter.desktopMode = ModeOfHost(desktop);
         if (adapter.desktopMode.Format == D3DFMT_UNKNOWN)
             adapter.desktopMode.Format = D3DFMT_X8R8G8B8;
-        const int count = SDL_GetNumDisplayModes(display);
+        const int count = rd::host::DisplayModeCount(display);
         for (int i = 0; i < count; ++i) {
-            SDL_DisplayMode mode{};
-            if (SDL_GetDisplayMode(display, i, &mode) == 0 &&
+            rd::host::DisplayModeInfo mode{};
+            if (rd::host::DisplayMode(display, i, &mode) &&
                 FormatOfSdl(mode.format) != D3DFMT_UNKNOWN)
-                adapter.modes.push_back(ModeOfSdl(mode));
+                adapter.modes.push_back(ModeOfHost(mode));
         }
         if (adapter.modes.empty())
             adapter.modes.push_back(adapter.desktopMode);
@@ -204,7 +205,6 @@ bool DescribeRealMachine(MachineDescription* out) {
             HalDevice(gl, static_cast<UINT>(machine.adapters.size()), adapter));
         machine.adapters.push_back(std::move(adapter));
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!probed || machine.adapters.empty())
         return false;
     *out = std::move(machine);

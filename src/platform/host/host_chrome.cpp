@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -281,6 +282,12 @@ void DrawChrome(HostWindow& w, int width, int height) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    if (w.closePopups) {
+        // Escape closes an open menu or list, as on the platform.
+        if (ImGui::GetCurrentContext()->OpenPopupStack.Size > 0)
+            ImGui::ClosePopupToLevel(0, true);
+        w.closePopups = false;
+    }
     if (w.dialog)
         DrawDialog(w, *layer, width, height);
     else

@@ -187,8 +187,13 @@ void HandleEvent(const SDL_Event& e) {
         const bool down = e.type == SDL_KEYDOWN;
         // A key the chrome takes (an open menu or list) is not the program's;
         // its release still clears the key state.
-        if (down && ChromeWantsKeyboard(*hw))
+        if (down && ChromeWantsKeyboard(*hw)) {
+            if (vk == VK_ESCAPE) {
+                hw->closePopups = true;
+                hw->repaintFrames = std::max(hw->repaintFrames, 2);
+            }
             break;
+        }
         win32::HostKey(win32::KeyboardTarget(), vk, down);
         break;
     }

@@ -40,8 +40,9 @@ struct HostWindow {
     // The chrome
     ImGuiContext* imgui = nullptr;
     bool chromeReady = false;
-    int repaintFrames = 1; // chrome frames still to draw (ImGui settles over two)
-    bool menuOpen = false; // the menu bar's popup, as ImGui shows it
+    int repaintFrames = 1;    // chrome frames still to draw (ImGui settles over two)
+    bool menuOpen = false;    // the menu bar's popup (or a dialog's list), as ImGui shows it
+    bool closePopups = false; // Escape while it is open: close it at the next frame
 
     // A border drag seen as resize events in quick succession
     Uint32 lastResizeTicks = 0;

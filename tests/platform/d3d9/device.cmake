@@ -5,6 +5,7 @@ rd_add_test(d3d9_device_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_machine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_lifecycle_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_pixels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp
   LIBS rd_platform)
 
 rd_add_test(d3d9_real_machine_tests

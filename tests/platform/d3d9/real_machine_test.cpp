@@ -1,9 +1,11 @@
 // The real machine (here llvmpipe, headless) described from OpenGL and the
-// displays must enumerate into a catalogue that the startup choice accepts.
+// displays must enumerate into a catalogue that the startup choice accepts,
+// and the choice must make a device that draws.
 #include <gtest/gtest.h>
 
 #include "catalog/device_catalog.h"
 #include "platform/d3d9/machine_description.h"
+#include "platform/win32/win32.h"
 #include "shell/display_settings.h"
 #include "shell/initial_settings.h"
 
@@ -61,6 +63,44 @@ TEST(RealMachine, EnumeratesIntoACatalogueTheStartupChoiceAccepts) {
         EXPECT_EQ(choice.device->deviceType, D3DDEVTYPE_HAL);
         EXPECT_EQ(choice.vertexProcessing, PURE_HARDWARE_VP);
         EXPECT_EQ(choice.presentInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+
+        // The choice makes a device on a window of that size, and it draws.
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Real Machine Window";
+        RegisterClassA(&wc);
+        RECT rect = client;
+        AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+        HWND window = CreateWindowExA(0, "Real Machine Window", "real", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = 64;
+        p.BackBufferHeight = 48;
+        p.BackBufferFormat = choice.combo->backBufferFormat;
+        p.BackBufferCount = 1;
+        p.MultiSampleType = choice.multisampleType;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = TRUE;
+        p.EnableAutoDepthStencil = TRUE;
+        p.AutoDepthStencilFormat = choice.depthStencilFormat;
+        p.Flags = D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
+        p.PresentationInterval = choice.presentInterval;
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE,
+                                         &p, &device),
+                  D3D_OK);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0),
+            D3D_OK);
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(device->Release(), 0u);
+        DestroyWindow(window);
     }
     EXPECT_EQ(direct3D->Release(), 0u);
 }

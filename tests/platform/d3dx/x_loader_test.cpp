@@ -88,6 +88,49 @@ TEST(XLoader, MaterialsInFileOrderWithTheirValuesAndTextureNames) {
     EXPECT_EQ(m.materials[2].textureFile, "blue.png");
 }
 
+TEST(XLoader, MaterialReferencesResolveByNameInTheMeshsOwnOrder) {
+    // Declared A, B, Unused; the mesh lists {B}, {A} and one of its own.
+    const std::string file =
+        "xof 0303txt 0032\n"
+        "Material A { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; }\n"
+        "Material B { 0;1;0;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { \"b.png\"; } }\n"
+        "Material Unused { 0;0;1;1;; 3; 0;0;0;; 0;0;0;; }\n"
+        "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n"
+        "  MeshMaterialList { 3; 3; 0, 2, 1;; {B} { A } Material Own { 0.5;0.5;0.5;1;; 4; 0;0;0;; "
+        "0;0;0;; } } }\n";
+    for (const std::string& bytes : {file, xtest::CompressX(file, 64)}) {
+        MeshData m;
+        ASSERT_EQ(LoadBytes(bytes, m), S_OK);
+        ASSERT_EQ(m.materials.size(), 3u);
+        EXPECT_EQ(m.materials[0].material.Power, 2.0f); // B
+        EXPECT_EQ(m.materials[0].textureFile, "b.png");
+        EXPECT_EQ(m.materials[1].material.Power, 1.0f); // A
+        EXPECT_EQ(m.materials[2].material.Power, 4.0f); // Own
+        // The importer groups a mesh's faces by material, in the file's
+        // order within each: file faces 0, 2, 1.
+        EXPECT_EQ(m.attributes, (std::vector<DWORD>{0, 1, 2}));
+        EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 1, 3, 0, 2, 3}));
+    }
+    // The same in the binary form.
+    xtest::BinaryXWriter w;
+    w.Name("Material").Name("M").Open().Floats({0, 0, 1, 1, 7, 0, 0, 0, 0, 0, 0}).Close();
+    w.Name("Mesh").Open().Ints({3}).Floats({0, 0, 1, 1, 0, 2, 0, 1, 3}).Ints({1, 3, 0, 1, 2});
+    w.Name("MeshMaterialList").Open().Ints({1, 1, 0}).Open().Name("M").Close().Close();
+    w.Close();
+    MeshData binary;
+    ASSERT_EQ(LoadBytes(w.Bytes(), binary), S_OK);
+    ASSERT_EQ(binary.materials.size(), 1u);
+    EXPECT_EQ(binary.materials[0].material.Power, 7.0f);
+    EXPECT_EQ(binary.materials[0].material.Diffuse.b, 1.0f);
+
+    // A reference to no material of the file is refused.
+    MeshData m;
+    EXPECT_EQ(LoadBytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                        "MeshMaterialList { 1; 1; 0;; {Nowhere} } }",
+                        m),
+              D3DXERR_INVALIDDATA);
+}
+
 TEST(XLoader, FrameTransformsApplyToPositionsAndNormals) {
     MeshData m;
     ASSERT_EQ(LoadXFile(Fixture("frames.x").c_str(), m), S_OK);

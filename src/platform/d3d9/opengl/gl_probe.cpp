@@ -194,7 +194,7 @@ bool ProbeOpenGl(GlFacts* facts) {
         SDL_DestroyWindow(window);
     if (previousContext)
         SDL_GL_MakeCurrent(previousWindow, previousContext);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Video stays up (see the renderer): the driver must not be unloaded.
     return made;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/d3d9/opengl/ff_program.h"
 #include "platform/d3d9/opengl/gl_formats.h"
 #include "platform/d3d9/renderer.h"
+#include "platform/host/host.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -292,13 +293,15 @@ public:
                DWORD stencil, const DeviceState& state) override;
     void Draw(const DrawRequest& request, const DeviceState& state, std::uint32_t dirty) override;
     bool Present(HWND window, int swapInterval) override;
-    void Forget(HWND) override {}
+    void Forget(HWND window) override;
     void ReadBackBuffer(void* pixels, UINT pitch) override;
     void InvalidateCachedState() override { forceAll_ = true; }
 
 private:
     void Use();
+    bool ContextAlive() const;
     void DestroyTargets();
+    void LeaveForHost();
     void Resolve();
     void ApplyRenderStates(const DeviceState& s);
     void ApplyViewport(const DeviceState& s, bool pretransformed);
@@ -311,6 +314,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    HWND hostWindow_ = nullptr; // the host's window whose context this is
     bool ownsWindow_ = false;
     bool forceAll_ = true;
 
@@ -338,7 +342,7 @@ private:
 };
 
 GlRenderer::~GlRenderer() {
-    if (context_) {
+    if (context_ && ContextAlive()) {
         Use();
         DestroyTargets();
         for (auto& entry : ffPrograms_)
@@ -349,37 +353,46 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &streamBuffer_);
         glDeleteBuffers(2, constantBuffers_);
         glDeleteSamplers(D3D_MAX_SAMPLERS, samplers_);
+        LeaveForHost();
         if (ownsWindow_) {
             SDL_GL_MakeCurrent(window_, nullptr);
             SDL_GL_DeleteContext(context_);
         }
     }
-    if (ownsWindow_ && window_) {
+    // SDL's video stays up for the process, as the host keeps it: taking it
+    // down would unload the OpenGL driver under the allocations it keeps.
+    if (ownsWindow_ && window_)
         SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
 }
 
-bool GlRenderer::Open(HWND, std::string* error) {
-    // The device's own context on a hidden window; the host's window takes
-    // the frames through PresentFrame.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window_ = SDL_CreateWindow("rd device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ownsWindow_ = true;
-    if (!window_) {
-        *error = SDL_GetError();
-        return false;
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        *error = SDL_GetError();
-        return false;
+bool GlRenderer::Open(HWND window, std::string* error) {
+    // The device draws in its window's context, so that the frame it hands
+    // the host is a texture there. A device without a host window (tests,
+    // tools) draws in a context of its own on a hidden window.
+    if (window && rd::host::GlContextOf(window) && rd::host::SdlWindowOf(window)) {
+        window_ = rd::host::SdlWindowOf(window);
+        context_ = rd::host::GlContextOf(window);
+        hostWindow_ = window;
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            *error = SDL_GetError();
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window_ =
+            SDL_CreateWindow("rd device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ownsWindow_ = true;
+        if (!window_) {
+            *error = SDL_GetError();
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            *error = SDL_GetError();
+            return false;
+        }
     }
     Use();
     glGenVertexArrays(1, &vertexArray_);
@@ -393,6 +406,11 @@ bool GlRenderer::Open(HWND, std::string* error) {
     glGenSamplers(D3D_MAX_SAMPLERS, samplers_);
     maxAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     return true;
+}
+
+bool GlRenderer::ContextAlive() const {
+    // A host window destroyed before its device took the context with it.
+    return ownsWindow_ || rd::host::GlContextOf(hostWindow_) == context_;
 }
 
 void GlRenderer::Use() {
@@ -413,6 +431,9 @@ void GlRenderer::DestroyTargets() {
 
 bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     Use();
+    // The host must not show the old image once its texture is gone.
+    if (hostWindow_)
+        rd::host::ForgetFrame(hostWindow_);
     DestroyTargets();
     const GLenum color = ColorBufferFormat(p.BackBufferFormat);
     if (!color)
@@ -1081,12 +1102,50 @@ void GlRenderer::Resolve() {
     forceAll_ = true;
 }
 
-bool GlRenderer::Present(HWND, int) {
+// The host draws in this context too: it finds the plain defaults it
+// expects, and everything of the device's is bound again at the next draw.
+void GlRenderer::LeaveForHost() {
+    for (int unit = D3D_MAX_SAMPLERS - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindSampler(static_cast<GLuint>(unit), 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDepthRange(0.0, 1.0);
+    current_ = nullptr;
+    forceAll_ = true;
+}
+
+bool GlRenderer::Present(HWND window, int swapInterval) {
     Use();
     // The resolved image is top row first, as the host takes it.
     Resolve();
-    glFlush();
+    if (!hostWindow_ || window != hostWindow_) {
+        glFlush();
+        return hostWindow_ == nullptr;
+    }
+    LeaveForHost();
+    rd::host::PresentFrame(hostWindow_, resolveTexture_,
+                           static_cast<int>(parameters_.BackBufferWidth),
+                           static_cast<int>(parameters_.BackBufferHeight), swapInterval);
+    forceAll_ = true;
     return true;
+}
+
+void GlRenderer::Forget(HWND) {
+    if (hostWindow_)
+        rd::host::ForgetFrame(hostWindow_);
 }
 
 void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {

@@ -9,6 +9,7 @@
 
 #include "platform/d3dx/d3dx9.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -22,9 +23,10 @@ enum class Kind { Word, Int, Float, Open, Close, End };
 
 struct Token {
     Kind kind;
-    std::string_view text; // words
-    std::uint64_t value;   // integers
-    bool moreInList;       // binary: more numbers of the same list follow
+    std::string_view text;          // words
+    std::uint64_t value;            // integers
+    bool moreInList;                // binary: more numbers of the same list follow
+    std::size_t begin = 0, end = 0; // bytes of the file the token spans
 };
 
 std::uint16_t Word16(const unsigned char* p) {
@@ -61,7 +63,7 @@ bool TokeniseText(const std::string& s, std::vector<Token>& out) {
             continue;
         }
         if (c == '{' || c == '}') {
-            out.push_back({c == '{' ? Kind::Open : Kind::Close, {}, 0, false});
+            out.push_back({c == '{' ? Kind::Open : Kind::Close, {}, 0, false, i, i + 1});
             ++i;
             continue;
         }
@@ -81,9 +83,9 @@ bool TokeniseText(const std::string& s, std::vector<Token>& out) {
             std::uint64_t v = 0;
             for (char d : word)
                 v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(d - '0'), 1ull << 40);
-            out.push_back({Kind::Int, word, v, false});
+            out.push_back({Kind::Int, word, v, false, i, j});
         } else {
-            out.push_back({number ? Kind::Float : Kind::Word, word, 0, false});
+            out.push_back({number ? Kind::Float : Kind::Word, word, 0, false, i, j});
         }
         i = j;
     }
@@ -93,7 +95,10 @@ bool TokeniseText(const std::string& s, std::vector<Token>& out) {
 bool TokeniseBinary(const std::string& s, unsigned floatBytes, std::vector<Token>& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + 16;
     const auto* end = reinterpret_cast<const unsigned char*>(s.data()) + s.size();
+    const auto* base = reinterpret_cast<const unsigned char*>(s.data());
     while (end - p >= 2) {
+        const unsigned char* tokenStart = p;
+        const std::size_t before = out.size();
         const std::uint16_t token = Word16(p);
         p += 2;
         switch (token) {
@@ -139,6 +144,10 @@ bool TokeniseBinary(const std::string& s, unsigned floatBytes, std::vector<Token
             out.push_back({Kind::Word, "?", 0, false});
             break;
         }
+        for (std::size_t k = before; k < out.size(); ++k) {
+            out[k].begin = static_cast<std::size_t>(tokenStart - base);
+            out[k].end = static_cast<std::size_t>(p - base);
+        }
     }
     return true;
 }
@@ -161,7 +170,7 @@ public:
             else if (Is(t, "Mesh"))
                 Mesh();
             else if (Is(t, "Material"))
-                Material();
+                topMaterials_.push_back({Material(), t.begin, End()});
             else if (Is(t, "template"))
                 Template();
             else
@@ -171,7 +180,18 @@ public:
         }
     }
 
+    // A material declared at the top level: its name and its bytes.
+    struct Span {
+        std::string_view name;
+        std::size_t begin, end;
+    };
+    const std::vector<Span>& TopMaterials() const { return topMaterials_; }
+    const std::vector<Span>& References() const { return references_; }
+
 private:
+    // The end of the last token read.
+    std::size_t End() const { return at_ > 0 ? tokens_[at_ - 1].end : 0; }
+
     static bool Is(const Token& t, const char* word) {
         return t.kind == Kind::Word && t.text == word;
     }
@@ -361,12 +381,15 @@ private:
                 break;
             if (t.kind == Kind::Open) { // a reference: { Name }
                 ++materials;
-                if (Next().kind != Kind::Word)
+                const Token& name = Next();
+                if (name.kind != Kind::Word)
                     ok_ = false;
+                const std::string_view referenced = name.text;
                 Expect(Kind::Close);
+                references_.push_back({referenced, t.begin, End()});
             } else if (Is(t, "Material")) {
                 ++materials;
-                Material();
+                (void)Material();
             } else if (t.kind == Kind::Word) {
                 SkipObject();
             } else {
@@ -378,13 +401,21 @@ private:
             ok_ = false;
     }
 
-    void Material() {
-        Head();
+    // Returns the material's name (empty when it has none).
+    std::string_view Material() {
+        std::string_view name;
+        const Token& head = Next();
+        if (head.kind != Kind::Open) {
+            name = head.text;
+            if (head.kind != Kind::Word)
+                ok_ = false;
+            Expect(Kind::Open);
+        }
         Floats(4 + 1 + 3 + 3);
         while (ok_) {
             const Token& t = Next();
             if (t.kind == Kind::Close)
-                return;
+                return name;
             if (Is(t, "TextureFilename") || Is(t, "TextureFileName") ||
                 Is(t, "NormalmapFilename") || Is(t, "NormalmapFileName")) {
                 Head();
@@ -398,9 +429,12 @@ private:
                 ok_ = false;
             }
         }
+        return name;
     }
 
     const std::vector<Token>& tokens_;
+    std::vector<Span> topMaterials_;
+    std::vector<Span> references_;
     std::size_t at_ = 0;
     bool ok_ = true;
     bool pendingList_ = false;
@@ -408,7 +442,7 @@ private:
 
 } // namespace
 
-HRESULT CheckXFileStructure(const std::string& prepared) {
+HRESULT CheckXFileStructure(std::string& prepared) {
     if (prepared.size() < 16)
         return D3DXERR_INVALIDDATA;
     std::vector<Token> tokens;
@@ -416,7 +450,49 @@ HRESULT CheckXFileStructure(const std::string& prepared) {
     const unsigned floatBytes = prepared.compare(12, 4, "0064") == 0 ? 8 : 4;
     if (binary ? !TokeniseBinary(prepared, floatBytes, tokens) : !TokeniseText(prepared, tokens))
         return D3DXERR_INVALIDDATA;
-    return Reader(tokens).File() ? S_OK : D3DXERR_INVALIDDATA;
+    Reader reader(tokens);
+    if (!reader.File())
+        return D3DXERR_INVALIDDATA;
+    if (reader.References().empty() && reader.TopMaterials().empty())
+        return S_OK;
+
+    // Each mesh's material list in full: a reference becomes a copy of the
+    // material it names, and the top-level declarations go (a mesh's
+    // materials are its own list; unreferenced declarations are no
+    // material of any mesh).
+    struct Edit {
+        std::size_t begin, end;
+        std::string_view replacement;
+    };
+    std::vector<Edit> edits;
+    for (const Reader::Span& declared : reader.TopMaterials())
+        edits.push_back({declared.begin, declared.end, {}});
+    for (const Reader::Span& reference : reader.References()) {
+        const Reader::Span* found = nullptr;
+        for (const Reader::Span& declared : reader.TopMaterials())
+            if (!declared.name.empty() && declared.name == reference.name)
+                found = &declared;
+        if (!found)
+            return D3DXERR_INVALIDDATA; // names no material of the file
+        edits.push_back(
+            {reference.begin, reference.end,
+             std::string_view(prepared).substr(found->begin, found->end - found->begin)});
+    }
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    std::string out;
+    out.reserve(prepared.size() + prepared.size() / 4);
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        if (edit.begin < at)
+            return D3DXERR_INVALIDDATA;
+        out.append(prepared, at, edit.begin - at);
+        out.append(edit.replacement);
+        at = edit.end;
+    }
+    out.append(prepared, at, std::string::npos);
+    prepared.swap(out);
+    return S_OK;
 }
 
 } // namespace rd::d3dx

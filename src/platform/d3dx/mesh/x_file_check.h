@@ -13,6 +13,11 @@
 namespace rd::d3dx {
 
 // S_OK, or D3DXERR_INVALIDDATA for a file the importer must not be given.
-HRESULT CheckXFileStructure(const std::string& prepared);
+// On S_OK each material reference ("{ Name }" in a mesh's material list) has
+// been replaced by a copy of the top-level material it names, and the
+// top-level materials removed: the importer resolves references by their
+// place in the list rather than by name, and a mesh's materials are the
+// ones its list names, in its order.
+HRESULT CheckXFileStructure(std::string& prepared);
 
 } // namespace rd::d3dx
