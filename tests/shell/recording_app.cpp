@@ -71,6 +71,7 @@ HRESULT RecordingApp::OnFrameUpdate() {
 
 HRESULT RecordingApp::OnFrameRender() {
     ++renders;
+    renderTimes.push_back(std::chrono::steady_clock::now());
     if (failFrameRender.Take()) {
         return failFrameRender.code;
     }

@@ -5,6 +5,7 @@
 // never gives back.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     std::vector<float> elapsedTimes; // one per OnFrameUpdate
     std::vector<float> appTimes;
     std::vector<D3DDEVTYPE> createdDeviceTypes; // device type at each OnDeviceCreated
+    std::vector<std::chrono::steady_clock::time_point> renderTimes; // real time of each render
 
     // The device hook events only (markers left out), from index `from` on.
     std::vector<std::string> DeviceEvents(size_t from = 0) const;

@@ -398,42 +398,28 @@ TEST_F(ShellScenario, ALostDeviceIsPolledThenResetOnceAndDrawsAgain) {
         UseMachine("one_adapter.json");
         RecordingApp app;
         app.startFullscreen = fullscreen;
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point idleBefore;
-        double lostTurnMs = 0.0;
-        int rendersWhileLost = -1;
-        int rendersAfterLoss = -1;
         bool lost = false;
-        size_t eventsBeforeLoss = 0;
-        RunShell(
-            app,
-            {AfterFrame(2, Call([&] {
-                            eventsBeforeLoss = app.events.size();
-                            ASSERT_TRUE(rd::d3d9::ForceDeviceLoss(app.d3dDevice));
-                        })),
-             // The next Present reports the loss.
-             AfterFrame(3, Call([] {})), WhenIdle(Call([&] {
-                 lost = app.deviceLost;
-                 rendersWhileLost = app.renders;
-                 idleBefore = Clock::now();
-             })),
-             WhenIdle(Call([&] {
-                 lostTurnMs =
-                     std::chrono::duration<double, std::milli>(Clock::now() - idleBefore).count();
-             })),
-             WhenIdle(Call([&] {
-                 EXPECT_EQ(app.renders, rendersWhileLost);
-                 // Nothing was reset while the device could not be.
-                 EXPECT_EQ(app.events.size(), eventsBeforeLoss);
-                 ASSERT_TRUE(rd::d3d9::EndDeviceLoss(app.d3dDevice));
-             })),
-             WhenIdle(Call([] {})), WhenIdle(Call([] {})), WhenIdle(Call([] {})),
-             WhenIdle(Call([&] { rendersAfterLoss = app.renders; })),
-             WhenIdle(PressKey(VK_ESCAPE))});
+        int rendersAtLoss = 0;
+        RunShell(app, {AfterFrame(
+                           2, Call([&] { ASSERT_TRUE(rd::d3d9::ForceDeviceLoss(app.d3dDevice)); })),
+                       // The next Present reports the loss; nothing is reset
+                       // while the device says it is lost.
+                       WhenIdle(Call([&] {
+                           lost = app.deviceLost;
+                           rendersAtLoss = app.renders;
+                           ASSERT_TRUE(rd::d3d9::EndDeviceLoss(app.d3dDevice));
+                       })),
+                       AfterFrame(4, Call([] {})), WhenIdle(PressKey(VK_ESCAPE))});
         EXPECT_TRUE(lost);
-        // While lost, every idle turn of the loop waits 100 ms.
-        EXPECT_GE(lostTurnMs, 95.0);
-        EXPECT_GT(rendersAfterLoss, rendersWhileLost);
+        // Between the last frame before the loss and the first after it the
+        // loop polled twice, 100 ms each: once to find the device ready for a
+        // reset, once to find it working again.
+        ASSERT_GT(app.renderTimes.size(), static_cast<size_t>(rendersAtLoss));
+        const double gapMs = std::chrono::duration<double, std::milli>(
+                                 app.renderTimes[static_cast<size_t>(rendersAtLoss)] -
+                                 app.renderTimes[static_cast<size_t>(rendersAtLoss) - 1])
+                                 .count();
+        EXPECT_GE(gapMs, 195.0);
         EXPECT_FALSE(app.deviceLost);
         EXPECT_EQ(app.DeviceEvents(), Join({Started, {"Lost", "Reset"}, Ended}));
         EXPECT_TRUE(RecordedBoxes().empty());

@@ -53,11 +53,7 @@ int RunShell(AppShell& app, std::vector<rd::host::ScriptStep> steps) {
 }
 
 std::vector<rd::host::ScriptStep> AltKey(rd::host::ScriptTrigger trigger, int frame, int vk) {
-    std::vector<rd::host::ScriptStep> steps;
-    steps.push_back({trigger, frame, KeyDown(VK_MENU)});
-    steps.push_back(Now(PressKey(vk)));
-    steps.push_back(Now(KeyUp(VK_MENU)));
-    return steps;
+    return {{trigger, frame, PressChord(VK_MENU, vk)}};
 }
 
 rd::host::ScriptAction Tick() {

@@ -40,8 +40,8 @@ protected:
 // The script is installed first. Returns the process exit code.
 int RunShell(AppShell& app, std::vector<rd::host::ScriptStep> steps);
 
-// Alt+key as the user types it: Alt down, the key, Alt up; the first step
-// waits for `trigger` (after frame `frame`), the others follow at once.
+// Alt+key as the user types it (Alt held while the key is pressed), once
+// `trigger` (after frame `frame`) is due.
 std::vector<rd::host::ScriptStep> AltKey(rd::host::ScriptTrigger trigger, int frame, int vk);
 // Moves the scripted clock on by one frame step (after a resume, so that the
 // next frame has time to measure).
