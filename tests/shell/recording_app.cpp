@@ -1,5 +1,7 @@
 #include "recording_app.h"
 
+#include "platform/win32/clock_control.h"
+
 namespace rd::test {
 
 RecordingApp::RecordingApp() {
@@ -69,9 +71,24 @@ HRESULT RecordingApp::OnFrameUpdate() {
     return failFrameUpdate.Take() ? failFrameUpdate.code : S_OK;
 }
 
+void RecordingApp::ReleaseDuePieces() {
+    while (!piecesAfterFrame.empty() && rd::host::ScriptFinished() &&
+           renders >= piecesAfterFrame.front().first) {
+        rd::host::AppendScript(std::move(piecesAfterFrame.front().second));
+        piecesAfterFrame.pop_front();
+    }
+}
+
 HRESULT RecordingApp::OnFrameRender() {
     ++renders;
     renderTimes.push_back(std::chrono::steady_clock::now());
+    if (clockStepPerFrame > 0.0) {
+        rd::win32::AdvanceScriptedClock(clockStepPerFrame);
+    }
+    ReleaseDuePieces();
+    if (auto it = duringFrame.find(renders); it != duringFrame.end()) {
+        it->second();
+    }
     if (failFrameRender.Take()) {
         return failFrameRender.code;
     }
@@ -95,6 +112,13 @@ HRESULT RecordingApp::OnDeviceDestroyed() {
 HRESULT RecordingApp::OnShutdown() {
     events.push_back("Shutdown");
     return S_OK;
+}
+
+void RecordingApp::Pause(bool pause) {
+    AppShell::Pause(pause);
+    if (!pause && pauseCount == 0 && clockStepPerFrame > 0.0) {
+        rd::win32::AdvanceScriptedClock(clockStepPerFrame);
+    }
 }
 
 LRESULT RecordingApp::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

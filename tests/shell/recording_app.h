@@ -6,9 +6,13 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/host/headless.h"
 #include "shell/app_shell.h"
 
 namespace rd::test {
@@ -31,6 +35,21 @@ public:
 
     // The device hook events only (markers left out), from index `from` on.
     std::vector<std::string> DeviceEvents(size_t from = 0) const;
+
+    // [SECTION] Driving the script from the frames
+    // Script pieces that wait for this application's n-th drawn frame: when
+    // the script so far has finished and n frames have been drawn, the next
+    // piece is appended (its steps then run at the next look at the queue).
+    // Frames are counted here, where the application draws them, whatever
+    // renderer the device uses.
+    std::deque<std::pair<int, std::vector<rd::host::ScriptStep>>> piecesAfterFrame;
+    // Seconds the scripted clock moves on with every drawn frame and at every
+    // resume (0: none). Moving on at the resume keeps frames coming: the
+    // timer's restart anchors the frame delta at that moment, and a frame
+    // with a delta of 0 is not drawn.
+    double clockStepPerFrame = 0.0;
+    // Runs inside the n-th drawn frame, before it is drawn and presented.
+    std::map<int, std::function<void()>> duringFrame;
 
     // [SECTION] Failures to inject
     // A hook fails with the code for its next `times` calls (times < 0: always).
@@ -79,8 +98,11 @@ public:
     HRESULT OnDeviceDestroyed() override;
     HRESULT OnShutdown() override;
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Pause(bool pause) override;
 
 private:
+    void ReleaseDuePieces();
+
     IDirect3DDevice9* leakedDevice = nullptr;
 };
 

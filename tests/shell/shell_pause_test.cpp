@@ -3,6 +3,7 @@
 // timer is stopped once and started once however deep the pauses go.
 #include <gtest/gtest.h>
 
+#include "platform/d3d9/d3d9_testing.h"
 #include "platform/win32/clock_control.h"
 #include "recording_app.h"
 #include "shell_test_support.h"
@@ -43,9 +44,9 @@ TEST_F(ShellPause, PausedTimeIsLeftOutOfRunTimeAndFrameDeltas) {
         SCOPED_TRACE(c.name);
         SetUp();
         UseMachine("one_adapter.json");
-        UseSteppedClock();
         RecordingApp app;
-        std::vector<ScriptStep> steps = {Now(Tick())};
+        UseSteppedClock(app);
+        std::vector<ScriptStep> steps;
         steps.insert(steps.end(), c.pause.begin(), c.pause.end());
         // Runs inside the paused loop (GetMessageA or the dialog's loop).
         steps.push_back(Now(Call([&] {
@@ -54,7 +55,6 @@ TEST_F(ShellPause, PausedTimeIsLeftOutOfRunTimeAndFrameDeltas) {
             rd::win32::AdvanceScriptedClock(PausedSeconds);
         })));
         steps.insert(steps.end(), c.resume.begin(), c.resume.end());
-        steps.push_back(Now(Tick()));
         steps.push_back(AfterFrame(6, PressKey(VK_ESCAPE)));
         EXPECT_EQ(RunShell(app, steps), 0);
 
@@ -72,7 +72,6 @@ TEST_F(ShellPause, PausedTimeIsLeftOutOfRunTimeAndFrameDeltas) {
 
 TEST_F(ShellPause, AModeSwitchPausesAroundItsReset) {
     UseMachine("one_adapter.json");
-    UseSteppedClock();
     struct ResetWatcher : RecordingApp {
         std::vector<int> countsAtReset;
         HRESULT OnDeviceReset() override {
@@ -80,9 +79,9 @@ TEST_F(ShellPause, AModeSwitchPausesAroundItsReset) {
             return RecordingApp::OnDeviceReset();
         }
     } app;
-    auto steps = Steps({{Now(Tick())},
-                        AltKey(rd::host::ScriptTrigger::AfterFrame, 2, VK_RETURN),
-                        {WhenIdle(Tick()), AfterFrame(4, PressKey(VK_ESCAPE))}});
+    UseSteppedClock(app);
+    auto steps = Steps({AltKey(rd::host::ScriptTrigger::AfterFrame, 2, VK_RETURN),
+                        {AfterFrame(4, PressKey(VK_ESCAPE))}});
     EXPECT_EQ(RunShell(app, steps), 0);
     // Created paused (1); the switch nests inside its command's pause (2).
     EXPECT_EQ(app.countsAtReset, (std::vector<int>{1, 2}));
@@ -111,13 +110,14 @@ TEST_F(ShellPause, APaintWhilePausedRedrawsTheLastSceneInAWindowOnly) {
         RunShell(app, {AfterFrame(2, OpenMenu()), Now(Call([&] {
                            const int renders = app.renders;
                            const int updates = app.updates;
-                           const int frames = rd::host::PresentedFrameCount();
+                           const UINT frames = rd::d3d9::NullRecordOf(app.d3dDevice)->presentCount;
                            SendMessageA(app.window, WM_PAINT, 0, 0);
                            redraws = app.renders - renders;
                            updatesDuringPaint = app.updates - updates;
-                           presents = rd::host::PresentedFrameCount() - frames;
+                           presents = static_cast<int>(
+                               rd::d3d9::NullRecordOf(app.d3dDevice)->presentCount - frames);
                        })),
-                       Now(CloseMenu()), Now(Tick()), WhenIdle(PressKey(VK_ESCAPE))});
+                       Now(CloseMenu()), WhenIdle(PressKey(VK_ESCAPE))});
         EXPECT_EQ(redraws, c.redraws);
         EXPECT_EQ(presents, c.redraws);
         EXPECT_EQ(updatesDuringPaint, 0);
@@ -127,13 +127,12 @@ TEST_F(ShellPause, APaintWhilePausedRedrawsTheLastSceneInAWindowOnly) {
 
 TEST_F(ShellPause, FrozenTimeStillDrawsOneUpdatedFrameAfterAReset) {
     UseMachine("one_adapter.json");
-    UseSteppedClock();
     RecordingApp app;
+    UseSteppedClock(app);
     app.frameMoving = false;
     int updatesBefore = -1;
-    RunShell(app, {Now(Tick()), AfterFrame(3, Call([&] { updatesBefore = app.updates; })),
-                   Now(ResizeDrag(600, 500)), Now(Tick()), AfterFrame(6, Call([] {})),
-                   WhenIdle(PressKey(VK_ESCAPE))});
+    RunShell(app, {AfterFrame(3, Call([&] { updatesBefore = app.updates; })),
+                   Now(ResizeDrag(600, 500)), AfterFrame(6, PressKey(VK_ESCAPE))});
     // Frozen time draws without updating; a reset single-steps one update,
     // with a frame delta of 0.
     EXPECT_EQ(updatesBefore, 0);

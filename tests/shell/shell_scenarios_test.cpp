@@ -63,23 +63,23 @@ TEST_F(ShellScenario, EveryWayOfClosingRunsTheSameTeardownAndExitsWithZero) {
             auto steps = c.steps;
             steps.insert(steps.begin(), AfterFrame(1, Call([&] { window = app.window; })));
             exitCode = RunShell(app, steps);
-            EXPECT_EQ(app.events, Join({Started, Ended}));
+            EXPECT_EQ(app.DeviceEvents(), Join({Started, Ended}));
             EXPECT_EQ(app.window, nullptr);
             EXPECT_EQ(app.direct3D, nullptr);
             EXPECT_EQ(app.d3dDevice, nullptr);
         }
         EXPECT_EQ(exitCode, 0);
         EXPECT_FALSE(IsWindow(window));
-        EXPECT_TRUE(RecordedBoxes().empty());
+        EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
         TearDown();
     }
 }
 
 TEST_F(ShellScenario, TheEntryPointRunsTheApplicationAndReturnsItsExitCode) {
     UseMachine("one_adapter.json");
-    rd::host::RunScript({AfterFrame(2, PressKey(VK_ESCAPE))});
+    rd::host::RunScript({WhenIdle(PressKey(VK_ESCAPE))});
     EXPECT_EQ(RunApplication<RecordingApp>(GetModuleHandleA(nullptr)), 0);
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 // [SECTION] Creation
@@ -87,36 +87,37 @@ TEST_F(ShellScenario, TheEntryPointRunsTheApplicationAndReturnsItsExitCode) {
 TEST_F(ShellScenario, CreationMakesTheWindowAndAWindowedDeviceFromTheBestChoice) {
     UseMachine("one_adapter.json");
     RecordingApp app;
-    rd::host::RunScript(
-        {AfterFrame(2, Call([&] {
-                        EXPECT_TRUE(app.active);
-                        EXPECT_EQ(AppShell::pauseCount, 0);
-                        EXPECT_TRUE(app.windowed);
-                        char title[64] = {};
-                        GetWindowTextA(app.window, title, sizeof(title));
-                        EXPECT_STREQ(title, "main");
-                        RECT client;
-                        GetClientRect(app.window, &client);
-                        EXPECT_EQ(client.right - client.left, 512);
-                        EXPECT_EQ(client.bottom - client.top, 512);
-                        EXPECT_EQ(app.backBufferDesc.Width, 512u);
-                        EXPECT_EQ(app.backBufferDesc.Height, 512u);
-                        EXPECT_EQ(app.backBufferDesc.Format, D3DFMT_X8R8G8B8);
-                        EXPECT_NE(GetMenu(app.window), nullptr);
-                        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(app.window, GWL_STYLE)) &
-                                      (WS_OVERLAPPEDWINDOW | WS_VISIBLE),
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-                        EXPECT_STREQ(app.deviceStats, "HAL (hw vp): Test Adapter");
-                        EXPECT_EQ(app.presentParams.EnableAutoDepthStencil, TRUE);
-                        EXPECT_EQ(app.presentParams.Flags, D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL);
-                        // The first statistics text exists from the first frame on.
-                        EXPECT_NE(std::strstr(app.frameStats, "fps (512x512)"), nullptr)
-                            << app.frameStats;
-                    })),
-         AfterFrame(3, PressKey(VK_ESCAPE))});
-    ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), S_OK);
-    EXPECT_EQ(app.events, Started);
-    EXPECT_EQ(app.Run(), 0);
+    const int exitCode = RunShell(
+        app, {AfterFrame(2, Call([&] {
+                             EXPECT_EQ(app.events, Started);
+                             EXPECT_TRUE(app.active);
+                             EXPECT_EQ(AppShell::pauseCount, 0);
+                             EXPECT_TRUE(app.windowed);
+                             char title[64] = {};
+                             GetWindowTextA(app.window, title, sizeof(title));
+                             EXPECT_STREQ(title, "main");
+                             RECT client;
+                             GetClientRect(app.window, &client);
+                             EXPECT_EQ(client.right - client.left, 512);
+                             EXPECT_EQ(client.bottom - client.top, 512);
+                             EXPECT_EQ(app.backBufferDesc.Width, 512u);
+                             EXPECT_EQ(app.backBufferDesc.Height, 512u);
+                             EXPECT_EQ(app.backBufferDesc.Format, D3DFMT_X8R8G8B8);
+                             EXPECT_NE(GetMenu(app.window), nullptr);
+                             EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(app.window, GWL_STYLE)) &
+                                           (WS_OVERLAPPEDWINDOW | WS_VISIBLE),
+                                       WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+                             EXPECT_STREQ(app.deviceStats, "HAL (hw vp): Test Adapter");
+                             EXPECT_EQ(app.presentParams.EnableAutoDepthStencil, TRUE);
+                             EXPECT_EQ(app.presentParams.Flags,
+                                       D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL);
+                             // The first statistics text exists from the first frame on.
+                             EXPECT_NE(std::strstr(app.frameStats, "fps (512x512)"), nullptr)
+                                 << app.frameStats;
+                         })),
+              AfterFrame(3, PressKey(VK_ESCAPE))});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app.events, Join({Started, Ended}));
     EXPECT_GE(app.updates, 3);
     EXPECT_GE(app.renders, 3);
 }
@@ -338,7 +339,6 @@ TEST_F(ShellScenario, ResizingResetsOnceAtTheEndAndOnlyWhenTheSizeChanged) {
         RecordingApp app;
         UINT width = 0, height = 0;
         auto steps = c.steps;
-        steps.push_back(WhenIdle(Tick()));
         steps.push_back(WhenIdle(Call([&] {
             width = app.backBufferDesc.Width;
             height = app.backBufferDesc.Height;
@@ -367,7 +367,7 @@ TEST_F(ShellScenario, MinimisedThenMaximisedUndoesThePauseOnceAndResizes) {
     RunShell(app,
              {AfterFrame(2, Minimize()),
               Now(Call([&] { pausedWhileMinimised = !app.active && AppShell::pauseCount == 1; })),
-              Now(Maximize()), Now(Tick()), WhenIdle(Call([&] {
+              Now(Maximize()), WhenIdle(Call([&] {
                   EXPECT_TRUE(app.active);
                   EXPECT_EQ(AppShell::pauseCount, 0);
               })),
@@ -399,30 +399,27 @@ TEST_F(ShellScenario, ALostDeviceIsPolledThenResetOnceAndDrawsAgain) {
         RecordingApp app;
         app.startFullscreen = fullscreen;
         bool lost = false;
-        int rendersAtLoss = 0;
-        RunShell(app, {AfterFrame(
-                           2, Call([&] { ASSERT_TRUE(rd::d3d9::ForceDeviceLoss(app.d3dDevice)); })),
-                       // The next Present reports the loss; nothing is reset
-                       // while the device says it is lost.
-                       WhenIdle(Call([&] {
-                           lost = app.deviceLost;
-                           rendersAtLoss = app.renders;
-                           ASSERT_TRUE(rd::d3d9::EndDeviceLoss(app.d3dDevice));
-                       })),
-                       AfterFrame(4, Call([] {})), WhenIdle(PressKey(VK_ESCAPE))});
+        size_t eventsWhileLost = 0;
+        // Lost inside frame 2: its Present reports it.
+        app.duringFrame[2] = [&] { ASSERT_TRUE(rd::d3d9::ForceDeviceLoss(app.d3dDevice)); };
+        RunShell(app, {AfterFrame(2, Call([&] {
+                                      lost = app.deviceLost;
+                                      eventsWhileLost = app.events.size();
+                                      ASSERT_TRUE(rd::d3d9::EndDeviceLoss(app.d3dDevice));
+                                  })),
+                       AfterFrame(4, PressKey(VK_ESCAPE))});
         EXPECT_TRUE(lost);
-        // Between the last frame before the loss and the first after it the
-        // loop polled twice, 100 ms each: once to find the device ready for a
-        // reset, once to find it working again.
-        ASSERT_GT(app.renderTimes.size(), static_cast<size_t>(rendersAtLoss));
-        const double gapMs = std::chrono::duration<double, std::milli>(
-                                 app.renderTimes[static_cast<size_t>(rendersAtLoss)] -
-                                 app.renderTimes[static_cast<size_t>(rendersAtLoss) - 1])
-                                 .count();
+        EXPECT_EQ(eventsWhileLost, Started.size()); // nothing reset while lost
+        // Between frame 2 and frame 3 the loop polled twice, 100 ms each:
+        // once to find the device ready for a reset, once to find it working.
+        ASSERT_GE(app.renderTimes.size(), 3u);
+        const double gapMs =
+            std::chrono::duration<double, std::milli>(app.renderTimes[2] - app.renderTimes[1])
+                .count();
         EXPECT_GE(gapMs, 195.0);
         EXPECT_FALSE(app.deviceLost);
         EXPECT_EQ(app.DeviceEvents(), Join({Started, {"Lost", "Reset"}, Ended}));
-        EXPECT_TRUE(RecordedBoxes().empty());
+        EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
         TearDown();
     }
 }
@@ -440,40 +437,40 @@ TEST_F(ShellScenario, AltEnterOnTheSameDeviceResetsAndSwapsStyleAndMenu) {
                         menu = GetMenu(app.window);
                     }))},
         AltKey(ScriptTrigger::Now, 0, VK_RETURN),
-        {WhenIdle(Tick()), WhenIdle(Call([&] {
-             EXPECT_FALSE(app.windowed);
-             EXPECT_FALSE(app.settings.isWindowed);
-             EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(app.window, GWL_STYLE)), 0x90080000u);
-             EXPECT_EQ(GetMenu(app.window), nullptr);
-             EXPECT_EQ(app.savedMenu, menu);
-             EXPECT_EQ(app.backBufferDesc.Width, 1024u);
-             EXPECT_EQ(app.backBufferDesc.Height, 768u);
-             EXPECT_EQ(app.presentParams.Windowed, FALSE);
-             // Fullscreen windows are all client area and swallow moving.
-             EXPECT_EQ(SendMessageA(app.window, WM_NCHITTEST, 0, 0), HTCLIENT);
-             EXPECT_EQ(SendMessageA(app.window, WM_SYSCOMMAND, SC_MOVE, 0), 1);
-             EXPECT_EQ(SendMessageA(app.window, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
-             EXPECT_EQ(SendMessageA(app.window, WM_SETCURSOR, 0, 0), TRUE);
-         }))},
+        {WhenIdle(Call([&] {
+            EXPECT_FALSE(app.windowed);
+            EXPECT_FALSE(app.settings.isWindowed);
+            EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(app.window, GWL_STYLE)), 0x90080000u);
+            EXPECT_EQ(GetMenu(app.window), nullptr);
+            EXPECT_EQ(app.savedMenu, menu);
+            EXPECT_EQ(app.backBufferDesc.Width, 1024u);
+            EXPECT_EQ(app.backBufferDesc.Height, 768u);
+            EXPECT_EQ(app.presentParams.Windowed, FALSE);
+            // Fullscreen windows are all client area and swallow moving.
+            EXPECT_EQ(SendMessageA(app.window, WM_NCHITTEST, 0, 0), HTCLIENT);
+            EXPECT_EQ(SendMessageA(app.window, WM_SYSCOMMAND, SC_MOVE, 0), 1);
+            EXPECT_EQ(SendMessageA(app.window, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
+            EXPECT_EQ(SendMessageA(app.window, WM_SETCURSOR, 0, 0), TRUE);
+        }))},
         AltKey(ScriptTrigger::QueueDry, 0, VK_RETURN),
-        {WhenIdle(Tick()), WhenIdle(Call([&] {
-             EXPECT_TRUE(app.windowed);
-             EXPECT_EQ(GetMenu(app.window), menu);
-             EXPECT_EQ(app.savedMenu, nullptr);
-             RECT now;
-             GetWindowRect(app.window, &now);
-             EXPECT_EQ(now.left, windowedRect.left);
-             EXPECT_EQ(now.top, windowedRect.top);
-             EXPECT_EQ(now.right, windowedRect.right);
-             EXPECT_EQ(now.bottom, windowedRect.bottom);
-             EXPECT_EQ(app.backBufferDesc.Width, 512u);
-             EXPECT_EQ(AppShell::pauseCount, 0);
-         }))},
+        {WhenIdle(Call([&] {
+            EXPECT_TRUE(app.windowed);
+            EXPECT_EQ(GetMenu(app.window), menu);
+            EXPECT_EQ(app.savedMenu, nullptr);
+            RECT now;
+            GetWindowRect(app.window, &now);
+            EXPECT_EQ(now.left, windowedRect.left);
+            EXPECT_EQ(now.top, windowedRect.top);
+            EXPECT_EQ(now.right, windowedRect.right);
+            EXPECT_EQ(now.bottom, windowedRect.bottom);
+            EXPECT_EQ(app.backBufferDesc.Width, 512u);
+            EXPECT_EQ(AppShell::pauseCount, 0);
+        }))},
         {WhenIdle(PressKey(VK_ESCAPE))},
     });
     EXPECT_EQ(RunShell(app, steps), 0);
     EXPECT_EQ(app.DeviceEvents(), Join({Started, {"Lost", "Reset", "Lost", "Reset"}, Ended}));
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 TEST_F(ShellScenario, AltEnterOntoAnotherAdapterRecreatesTheDevice) {
@@ -482,22 +479,21 @@ TEST_F(ShellScenario, AltEnterOntoAnotherAdapterRecreatesTheDevice) {
     UINT fullscreenAdapter = 99;
     auto steps =
         Steps({AltKey(ScriptTrigger::AfterFrame, 2, VK_RETURN),
-               {WhenIdle(Tick()),
-                WhenIdle(Call([&] { fullscreenAdapter = app.settings.CurrentAdapterOrdinal(); }))},
+               {WhenIdle(Call([&] { fullscreenAdapter = app.settings.CurrentAdapterOrdinal(); }))},
                AltKey(ScriptTrigger::QueueDry, 0, VK_RETURN),
-               {WhenIdle(Tick()), WhenIdle(PressKey(VK_ESCAPE))}});
+               {WhenIdle(PressKey(VK_ESCAPE))}});
     EXPECT_EQ(RunShell(app, steps), 0);
     EXPECT_EQ(fullscreenAdapter, 1u);
     const Events cycle = {"Lost", "Destroyed", "Created", "Reset"};
     EXPECT_EQ(app.DeviceEvents(), Join({Started, cycle, cycle, Ended}));
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 TEST_F(ShellScenario, AltEnterWithoutAnyFullscreenChoiceIsRefusedQuietly) {
     UseMachine("windowed_only.json");
     RecordingApp app;
     auto steps = Steps({AltKey(ScriptTrigger::AfterFrame, 2, VK_RETURN),
-                        {WhenIdle(Tick()), WhenIdle(Call([&] {
+                        {WhenIdle(Call([&] {
                              EXPECT_TRUE(app.windowed);
                              EXPECT_TRUE(app.settings.isWindowed);
                              EXPECT_TRUE(app.active);
@@ -506,7 +502,7 @@ TEST_F(ShellScenario, AltEnterWithoutAnyFullscreenChoiceIsRefusedQuietly) {
                          AfterFrame(5, PressKey(VK_ESCAPE))}});
     EXPECT_EQ(RunShell(app, steps), 0);
     EXPECT_EQ(app.DeviceEvents(), Join({Started, Ended}));
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
     EXPECT_GE(app.renders, 5);
 }
 
@@ -531,11 +527,11 @@ TEST_F(ShellScenario, F2AcceptedRecreatesTheDeviceEvenWhenNothingChanged) {
     RecordingApp app;
     DisplaySettings before = {};
     RunShell(app, {AfterFrame(2, Call([&] { before = app.settings; })), Now(PressKey(VK_F2)),
-                   WhenDialogOpens(Click(IDOK)), WhenIdle(Tick()), WhenIdle(PressKey(VK_ESCAPE))});
+                   WhenDialogOpens(Click(IDOK)), OnNextFrame(PressKey(VK_ESCAPE))});
     EXPECT_EQ(app.DeviceEvents(),
               Join({Started, {"Lost", "Destroyed", "Created", "Reset"}, Ended}));
     EXPECT_EQ(std::memcmp(&before, &app.settings, sizeof(before)), 0);
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 TEST_F(ShellScenario, F2CancelledLeavesDeviceAndSettingsAlone) {
@@ -560,7 +556,7 @@ TEST_F(ShellScenario, F2CancelledLeavesDeviceAndSettingsAlone) {
             Steps({{AfterFrame(2, Call([&] { before = app.settings; })), Now(PressKey(VK_F2)),
                     WhenDialogOpens(Call([&] { pausedInDialog = !app.active; }))},
                    cancel,
-                   {WhenIdle(Tick()), WhenIdle(PressKey(VK_ESCAPE))}});
+                   {OnNextFrame(PressKey(VK_ESCAPE))}});
         EXPECT_EQ(RunShell(app, steps), 0);
         EXPECT_TRUE(pausedInDialog);
         EXPECT_EQ(app.DeviceEvents(), Join({Started, Ended}));
@@ -573,12 +569,11 @@ TEST_F(ShellScenario, F2FromFullscreenSwitchesToAWindowFirst) {
     UseMachine("one_adapter.json");
     RecordingApp app;
     bool windowedInDialog = false;
-    auto steps = Steps(
-        {AltKey(ScriptTrigger::AfterFrame, 2, VK_RETURN),
-         {WhenIdle(Tick()), WhenIdle(PressKey(VK_F2)), WhenDialogOpens(Call([&] {
-              windowedInDialog = app.windowed && GetMenu(app.window) != nullptr;
-          })),
-          WhenDialogOpens(Click(IDCANCEL)), WhenIdle(Tick()), WhenIdle(PressKey(VK_ESCAPE))}});
+    auto steps = Steps({AltKey(ScriptTrigger::AfterFrame, 2, VK_RETURN),
+                        {WhenIdle(PressKey(VK_F2)), WhenDialogOpens(Call([&] {
+                             windowedInDialog = app.windowed && GetMenu(app.window) != nullptr;
+                         })),
+                         WhenDialogOpens(Click(IDCANCEL)), OnNextFrame(PressKey(VK_ESCAPE))}});
     EXPECT_EQ(RunShell(app, steps), 0);
     EXPECT_TRUE(windowedInDialog);
     EXPECT_EQ(app.DeviceEvents(), Join({Started, {"Lost", "Reset", "Lost", "Reset"}, Ended}));
@@ -589,7 +584,7 @@ TEST_F(ShellScenario, AFullscreenChoiceInTheDialogIsTakenAtOK) {
     RecordingApp app;
     RunShell(app, {AfterFrame(2, PressKey(VK_F2)), WhenDialogOpens(Click(IdcFullscreenRadio)),
                    WhenDialogOpens(SelectComboText(IdcResolutionCombo, "800 by 600")),
-                   WhenDialogOpens(Click(IDOK)), WhenIdle(Tick()), WhenIdle(Call([&] {
+                   WhenDialogOpens(Click(IDOK)), OnNextFrame(Call([&] {
                        EXPECT_FALSE(app.windowed);
                        EXPECT_EQ(app.backBufferDesc.Width, 800u);
                        EXPECT_EQ(app.backBufferDesc.Height, 600u);
@@ -598,7 +593,7 @@ TEST_F(ShellScenario, AFullscreenChoiceInTheDialogIsTakenAtOK) {
                    WhenIdle(PressKey(VK_ESCAPE))});
     EXPECT_EQ(app.DeviceEvents(),
               Join({Started, {"Lost", "Destroyed", "Created", "Reset"}, Ended}));
-    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/machine_description.h"
 #include "platform/win32/clock_control.h"
+#include "recording_app.h"
 #include "shell/error_report.h"
 #include "shell/frame_statistics.h"
 #include "util/frame_timer.h"
@@ -25,6 +26,11 @@ void UseMachine(const char* fixtureName) {
 void ShellTest::SetUp() {
     rd::host::UseHeadlessHost();
     rd::host::ResetHeadless();
+    // A run whose creation failed leaves its WM_QUIT (and whatever else it
+    // posted) behind; the next run starts on an empty queue.
+    MSG leftover;
+    while (PeekMessageA(&leftover, nullptr, 0, 0, PM_REMOVE)) {
+    }
     AppShell::pauseCount = 0;
     rd::ResetErrorReportsForTesting();
     rd::ResetFrameStatisticsForTesting();
@@ -32,10 +38,10 @@ void ShellTest::SetUp() {
     rd::ResetFrameTimerForTesting();
 }
 
-void UseSteppedClock() {
+void UseSteppedClock(RecordingApp& app) {
     rd::win32::UseScriptedClock(100.0);
     rd::ResetFrameTimerForTesting();
-    rd::host::SetFrameHook([](HWND, int) { rd::win32::AdvanceScriptedClock(FrameStep); });
+    app.clockStepPerFrame = FrameStep;
 }
 
 void ShellTest::TearDown() {
@@ -44,8 +50,18 @@ void ShellTest::TearDown() {
     rd::win32::UseRealClock();
 }
 
-int RunShell(AppShell& app, std::vector<rd::host::ScriptStep> steps) {
-    rd::host::RunScript(std::move(steps));
+int RunShell(RecordingApp& app, std::vector<rd::host::ScriptStep> steps) {
+    std::vector<rd::host::ScriptStep> first;
+    std::vector<rd::host::ScriptStep>* piece = &first;
+    for (auto& step : steps) {
+        if (step.trigger == rd::host::ScriptTrigger::AfterFrame) {
+            app.piecesAfterFrame.push_back({step.frame, {}});
+            piece = &app.piecesAfterFrame.back().second;
+            step.trigger = rd::host::ScriptTrigger::Now;
+        }
+        piece->push_back(std::move(step));
+    }
+    rd::host::RunScript(std::move(first));
     if (FAILED(app.Create(GetModuleHandleA(nullptr)))) {
         return 0;
     }
@@ -56,8 +72,8 @@ std::vector<rd::host::ScriptStep> AltKey(rd::host::ScriptTrigger trigger, int fr
     return {{trigger, frame, PressChord(VK_MENU, vk)}};
 }
 
-rd::host::ScriptAction Tick() {
-    return Call([] { rd::win32::AdvanceScriptedClock(FrameStep); });
+rd::host::ScriptStep OnNextFrame(rd::host::ScriptAction action) {
+    return AfterFrame(1, std::move(action));
 }
 
 std::vector<rd::host::ScriptStep>

@@ -23,12 +23,12 @@ constexpr double FrameStep = 1.0 / 64.0;
 // drawing with the null renderer. Fails the test when the file does not parse.
 void UseMachine(const char* fixtureName);
 
+class RecordingApp;
+
 // The scripted clock in place of the real one, moving on FrameStep with
-// every presented frame and otherwise only when a script says so (Tick). A
-// script on it starts with Now(Tick()) and ticks after every resume: the
-// timer's restart anchors the frame delta at the present moment, and a frame
-// whose delta is 0 is not drawn.
-void UseSteppedClock();
+// every frame app draws and at every resume, and otherwise only when a
+// script moves it.
+void UseSteppedClock(RecordingApp& app);
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -37,15 +37,19 @@ protected:
 };
 
 // The entry point's steps on app: Create, then Run when Create succeeded.
-// The script is installed first. Returns the process exit code.
-int RunShell(AppShell& app, std::vector<rd::host::ScriptStep> steps);
+// The script is installed first; an AfterFrame(n) step and those after it
+// wait for app's n-th drawn frame (RecordingApp::piecesAfterFrame). Returns
+// the process exit code.
+int RunShell(RecordingApp& app, std::vector<rd::host::ScriptStep> steps);
 
 // Alt+key as the user types it (Alt held while the key is pressed), once
 // `trigger` (after frame `frame`) is due.
 std::vector<rd::host::ScriptStep> AltKey(rd::host::ScriptTrigger trigger, int frame, int vk);
-// Moves the scripted clock on by one frame step (after a resume, so that the
-// next frame has time to measure).
-rd::host::ScriptAction Tick();
+// The action once the shell has drawn its next frame after the steps before
+// it: the way to wait until a dialog or a pause is over and the main loop
+// runs again (a step that waits for an idle queue would run in the dialog's
+// own loop).
+rd::host::ScriptStep OnNextFrame(rd::host::ScriptAction action);
 
 // Concatenates script pieces.
 std::vector<rd::host::ScriptStep>
