@@ -73,6 +73,11 @@ bool EnsureVideo(const char** error) {
         std::fprintf(stderr, "host: no video: %s\n", SDL_GetError());
         return false;
     }
+    // The OpenGL library stays loaded for the whole run: otherwise SDL
+    // unloads it with the last window and loads it again with the next one
+    // (a dialog, a recreated main window), and the driver's own state goes
+    // with it each time.
+    SDL_GL_LoadLibrary(nullptr);
     s.videoReady = true;
     return true;
 }
@@ -157,6 +162,8 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
         SDL_DestroyWindow(sdl);
         return false;
     }
+    if (HostWindow* owner = Find(desc.owner); owner && !Headless())
+        SDL_SetWindowModalFor(sdl, owner->sdl);
     auto w = std::make_unique<HostWindow>();
     w->window = window;
     w->sdl = sdl;

@@ -294,8 +294,9 @@ HWND rd::win32::CreateWindowRecord(DWORD exStyle, const std::string& className, 
         const LONG height = std::clamp(cs.cy, info.ptMinTrackSize.y, info.ptMaxTrackSize.y);
         again.rect.right = again.rect.left + width;
         again.rect.bottom = again.rect.top + height;
-        host::HostWindowDesc desc{again.text.c_str(), again.rect, Bordered(style),
-                                  Resizable(style),   false,      again.isDialog};
+        host::HostWindowDesc desc{
+            again.text.c_str(), again.rect, Bordered(style), Resizable(style), false,
+            again.isDialog,     parent};
         if (!host::RealiseWindow(h, desc))
             return fail();
         host::SetHostMinimumSize(h, info.ptMinTrackSize.x, info.ptMinTrackSize.y);
