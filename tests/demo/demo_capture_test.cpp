@@ -84,7 +84,8 @@ void ExpectOverlayLines(const Picture& pic, std::vector<int> tops) {
 }
 
 TEST(DemoCapture, FirstFrameShowsModelOverlayAndLookupView) {
-    Capture c = RunCapture("first_frame", {});
+    // The second frame: the first one's frame statistics line is still empty.
+    Capture c = RunCapture("first_frames", {"--frames", "2"});
     ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
     ASSERT_EQ(c.picture.width, 512);
     ASSERT_EQ(c.picture.height, 512);
@@ -106,7 +107,7 @@ TEST(DemoCapture, FirstFrameShowsModelOverlayAndLookupView) {
 }
 
 TEST(DemoCapture, LayoutFollowsTheClientArea) {
-    Capture c = RunCapture("size_800x600", {"--size", "800x600"});
+    Capture c = RunCapture("size_800x600", {"--size", "800x600", "--frames", "2"});
     ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
     ASSERT_EQ(c.picture.width, 800);
     ASSERT_EQ(c.picture.height, 600);
@@ -173,7 +174,12 @@ struct BrokenMedia {
 TEST(DemoCapture, BrokenMediaEndInTheErrorBoxes) {
     const BrokenMedia cases[] = {
         {"no_effect", true, nullptr, "CreateEffectFromFile", "hlsl.fx"},
-        {"bad_effect", true, "float4 PSMain() : COLOR { return undefinedThing; }\n",
+        {"bad_effect", true,
+         "float4x4 mWVP;\n"
+         "float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1), mWVP); }\n"
+         "float4 PS() : COLOR { return undefinedThing; }\n"
+         "technique TShader { pass P0 { VertexShader = compile vs_2_0 VS();\n"
+         "                              PixelShader = compile ps_2_0 PS(); } }\n",
          "CreateEffectFromFile", "undefinedThing"},
         {"no_model", false, "", "LoadCar", nullptr},
     };

@@ -36,7 +36,10 @@ app=$!
 main=$(find_window '^main$') || fail "no window titled main"
 sleep 2 # a few frames
 import -window "$main" "$scratch/window.png" || fail "cannot read the window"
+# The scene's background colour around a shaded model of many colours.
+background=$(convert "$scratch/window.png" -depth 8 txt:- | grep -ci '#202040')
 colours=$(convert "$scratch/window.png" -unique-colors txt:- | wc -l)
+[ "$background" -gt 50000 ] || fail "the window does not show the scene ($background background pixels)"
 [ "$colours" -gt 100 ] || fail "the window shows no shaded model ($colours colours)"
 
 press "$main" F2

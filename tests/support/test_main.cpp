@@ -32,10 +32,6 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 int main(int argc, char** argv) {
-    // Mesa's software driver is unloaded before the leak check runs, which
-    // leaves its allocations with no module to match the suppressions
-    // against; kept loaded, they are named as the driver's.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     // An explicit choice (for example x11 under Xvfb) is kept.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);

@@ -6,6 +6,7 @@
 //     1/60)
 //     --hold KEYS@T0-T1    hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one
 //                          or more of Up Down Left Right Z X Q W joined by '+'
+//                          (clock time counts from the program's start)
 //     --size WxH           client area (default 512x512)
 //     --machine FILE       machine description to enumerate instead of the real machine
 //     --print-overlay      print the four overlay lines of the last frame, top line first

@@ -12,6 +12,7 @@
 namespace rd::capture {
 namespace {
 
+constexpr double ClockOrigin = 3600.0;
 constexpr UINT IconMask = 0xF0;
 constexpr UINT IconError = 0x10; // MB_ICONERROR: the shell's fatal reports
 
@@ -57,6 +58,9 @@ public:
     }
 
     void RefreshStatistics() override {
+        // The lines as this frame drew them, before the statistics move on.
+        char lines[OverlayLineCount][MAX_PATH];
+        OverlayLines(lines);
         DemoApp::RefreshStatistics();
         if (framesDrawn_ >= options_.frames)
             return;
@@ -65,8 +69,6 @@ public:
             driver_.PrepareFrame();
             return;
         }
-        char lines[OverlayLineCount][MAX_PATH];
-        OverlayLines(lines);
         result_.overlayTopFirst.clear();
         for (int i = OverlayLineCount - 1; i >= 0; --i)
             result_.overlayTopFirst.emplace_back(lines[i]);
@@ -103,7 +105,10 @@ private:
 CaptureResult RunCapture(const CaptureOptions& options) {
     CaptureResult result;
     rd::host::UseHeadlessHost();
-    rd::win32::UseScriptedClock(0.0);
+    // As on a machine that has been up for an hour: the frame statistics
+    // count from the clock's origin, so their first recomputation comes with
+    // the first frame, as it does for a user.
+    rd::win32::UseScriptedClock(ClockOrigin);
 
     rd::d3d9::MachineDescription machine;
     if (!options.machinePath.empty()) {

@@ -9,9 +9,11 @@
 //   dialog open <controls>  (dialog 144, every control of the template)
 //   dialog result <code>    (1 OK, 2 Cancel)
 //   size <kind> <width> <height>
+//   active <0|1>            (WM_ACTIVATEAPP)
+//   fullscreen <0|1> lost <0|1>
 //
 // F2 (or File > Config display...) shows the "Direct3D Settings" dialog with
-// a few entries in its lists; Alt+Enter only reports its command; Esc,
+// a few entries in its lists; Alt+Enter switches to fullscreen and back; Esc,
 // Alt+X, File > Exit and the close box end the program with exit code 0.
 #include <epoxy/gl.h>
 
@@ -24,6 +26,8 @@
 namespace {
 
 HWND g_window = nullptr;
+HMENU g_savedMenu = nullptr;
+RECT g_windowedBounds{};
 unsigned g_picture = 0;
 constexpr int kPictureSize = 64;
 
@@ -96,6 +100,31 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
+// What the shell and the device do for Alt+Enter: the popup style without
+// menu and a fullscreen host window, and back to the window as it was.
+void ToggleFullscreen(HWND window) {
+    SDL_Window* sdl = rd::host::SdlWindowOf(window);
+    if (!g_savedMenu) {
+        GetWindowRect(window, &g_windowedBounds);
+        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+        g_savedMenu = GetMenu(window);
+        SetMenu(window, nullptr);
+        if (sdl)
+            SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
+    } else {
+        if (sdl)
+            SDL_SetWindowFullscreen(sdl, 0);
+        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        SetMenu(window, g_savedMenu);
+        g_savedMenu = nullptr;
+        const RECT& b = g_windowedBounds;
+        SetWindowPos(window, HWND_NOTOPMOST, b.left, b.top, b.right - b.left, b.bottom - b.top,
+                     SWP_SHOWWINDOW);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+    Say("fullscreen %d lost %d", g_savedMenu ? 1 : 0, rd::host::HasLostDisplay(window) ? 1 : 0);
+}
+
 void Present() {
     if (g_picture)
         rd::host::PresentFrame(g_window, g_picture, kPictureSize, kPictureSize, 1);
@@ -112,6 +141,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
         Present();
         break;
+    case WM_ACTIVATEAPP:
+        Say("active %d", static_cast<int>(wParam));
+        break;
     case WM_ENTERMENULOOP:
         Say("menu open");
         break;
@@ -124,6 +156,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(144),
                                                    window, &DialogProc, 0);
             Say("dialog result %d", static_cast<int>(result));
+        } else if (LOWORD(wParam) == 40003) {
+            ToggleFullscreen(window);
         } else if (LOWORD(wParam) == 40006) {
             SendMessageA(window, WM_CLOSE, 0, 0);
         }
@@ -136,6 +170,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             g_picture = 0;
         }
         DestroyMenu(GetMenu(window));
+        if (g_savedMenu)
+            DestroyMenu(g_savedMenu);
         DestroyWindow(window);
         PostQuitMessage(0);
         g_window = nullptr;
@@ -147,6 +183,24 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 } // namespace
+
+// Sanitizer builds: the libraries' process-lifetime caches (fontconfig, the
+// desktop bus, the X and GL drivers) are theirs, not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libfreetype.so\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:swrast_dri.so\n"
+           "leak:libglapi.so\n"
+           "leak:libSDL2\n"
+           "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:libexpat\n";
+}
 
 int main() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -73,6 +73,11 @@ bool EnsureVideo(const char** error) {
         std::fprintf(stderr, "host: no video: %s\n", SDL_GetError());
         return false;
     }
+    // The OpenGL library stays loaded for the whole run: otherwise SDL
+    // unloads it with the last window and loads it again with the next one
+    // (a dialog, a recreated main window), and the driver's own state goes
+    // with it each time.
+    SDL_GL_LoadLibrary(nullptr);
     s.videoReady = true;
     return true;
 }
@@ -157,6 +162,8 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
         SDL_DestroyWindow(sdl);
         return false;
     }
+    if (HostWindow* owner = Find(desc.owner); owner && !Headless())
+        SDL_SetWindowModalFor(sdl, owner->sdl);
     auto w = std::make_unique<HostWindow>();
     w->window = window;
     w->sdl = sdl;
@@ -287,8 +294,11 @@ bool HasLostDisplay(HWND window) {
         return true;
     if (Headless())
         return false;
+    // A fullscreen window that the user leaves (Alt+Tab) is minimised by SDL,
+    // and that is when its display is gone. Focus alone says nothing: on a
+    // display without a window manager nobody may hold it.
     const Uint32 flags = SDL_GetWindowFlags(w->sdl);
-    return (flags & SDL_WINDOW_FULLSCREEN) && !(flags & SDL_WINDOW_INPUT_FOCUS);
+    return (flags & SDL_WINDOW_FULLSCREEN) && (flags & SDL_WINDOW_MINIMIZED);
 }
 
 void ForceDeviceLoss(HWND window, bool lost) {

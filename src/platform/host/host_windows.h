@@ -15,6 +15,7 @@ struct HostWindowDesc {
     bool resizable;
     bool visible;
     bool dialog; // drawn as a dialog from its controls
+    HWND owner;  // the window a dialog belongs to (kept above it), or nullptr
 };
 
 // Creates the host window and its context; false (nothing made) on failure.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The interactive host on a real X server: starts its own Xvfb, runs
-# window_demo on it, types Alt+Enter, F2 and Esc into it, opens the File menu
-# with the mouse, takes screenshots, and checks what reached the window
-# procedure. Usage: interactive_xvfb.sh <window_demo> <work folder>
+# window_demo on it, types Alt+Enter (twice: fullscreen and back), F2 and Esc
+# into it, opens the File menu with the mouse, takes screenshots, and checks
+# what reached the window procedure. Usage: interactive_xvfb.sh <window_demo> <work folder>
 set -u
 demo="$1"
 work="$2"
@@ -77,8 +77,18 @@ sleep 0.5
 drawn window "${w}x${h}+${x}+${y}"
 drawn menubar "${w}x19+${x}+${y}"
 
+# Alt+Enter: fullscreen without the menu bar (the client fills the screen),
+# and back to the window with its menu.
 xdotool key alt+Return
 expect "^command 40003"
+expect "^fullscreen 1 lost 0"
+expect "^size 0 1024 768"
+xdotool windowfocus --sync "$window"
+xdotool key alt+Return
+expect "^fullscreen 0 lost 0"
+[ "$(grep -c '^command 40003' "$log")" -eq 2 ] || fail "Alt+Enter twice gave other commands"
+xdotool windowfocus --sync "$window"
+sleep 0.3
 
 xdotool key F2
 expect "^dialog open 15"

@@ -369,7 +369,8 @@ TEST_F(Windows, TheMouseSetsTheClassCursorAndMovesReachTheWindow) {
     ScreenToClient(window, &p);
     EXPECT_EQ(p.x, 30);
     EXPECT_EQ(p.y, 40);
-    EXPECT_NE(GetClassLongA(window, GCL_HCURSOR), 0u);
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(window, GCLP_HCURSOR)),
+              LoadCursorA(nullptr, IDC_ARROW));
 }
 
 } // namespace
