@@ -230,6 +230,42 @@ TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
     saved->Release();
 }
 
+TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
+    IDirect3DDevice9* device = test::MakeDevice(RendererKind::OpenGL, 16, 16);
+    ASSERT_NE(device, nullptr);
+    D3DPRESENT_PARAMETERS p = test::WindowedParameters(24, 20);
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00ff0000, 1.0f, 0);
+    // D16 has no stencil to clear.
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    device->EndScene();
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 24u);
+    EXPECT_EQ(desc.Height, 20u);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(24, 20, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &copy,
+                                                  nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    EXPECT_EQ(locked.Pitch, 48);
+    std::uint16_t last = 0;
+    std::memcpy(&last, static_cast<const std::uint8_t*>(locked.pBits) + 19 * locked.Pitch + 23 * 2,
+                2);
+    EXPECT_EQ(last, 0xf800u); // pure red in 5:6:5
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    EXPECT_EQ(device->Release(), 0u);
+}
+
 TEST_F(DevicePixels, GlslPairWithConstants) {
     const char* vs = "#version 410 core\n"
                      "layout(location = 0) in vec4 inPos;\n"
