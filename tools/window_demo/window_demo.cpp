@@ -184,24 +184,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-// Sanitizer builds: the libraries' process-lifetime caches (fontconfig, the
-// desktop bus, the X and GL drivers) are theirs, not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libfreetype.so\n"
-           "leak:libEGL_mesa.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:swrast_dri.so\n"
-           "leak:libglapi.so\n"
-           "leak:libSDL2\n"
-           "leak:libdbus-1.so\n"
-           "leak:libX11.so\n"
-           "leak:libxcb\n"
-           "leak:libexpat\n";
-}
-
 int main() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};

@@ -374,3 +374,22 @@ TEST_F(Windows, TheMouseSetsTheClassCursorAndMovesReachTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+using WindowsDeathTest = WindowTest;
+
+TEST_F(WindowsDeathTest, AWaitNothingCanEndFailsInsteadOfHanging) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            CreateMainWindow();
+            Drain();
+            rd::host::SetIdleTimeout(200);
+            MSG msg{};
+            GetMessageA(&msg, nullptr, 0, 0);
+        },
+        "nothing left that could wake it");
+}
+
+} // namespace
