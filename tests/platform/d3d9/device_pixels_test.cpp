@@ -230,6 +230,79 @@ TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
     saved->Release();
 }
 
+TEST_F(DevicePixels, TransformedVerticesDepthTestAndDirectionalLight) {
+    // Row-vector matrices: a scale in the projection puts clip-space x and y
+    // at half size; clip y up is the screen's top.
+    D3DMATRIX projection{};
+    projection._11 = 0.5f;
+    projection._22 = 0.5f;
+    projection._33 = 1.0f;
+    projection._44 = 1.0f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    struct Lit {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    struct Coloured {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    // Unlit: a far blue square over the whole view, a near green one in the
+    // upper left, then a red band across the top between the two in depth:
+    // hidden behind the green, in front of the blue.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const Coloured far[4] = {{-2, 2, 0.8f, 0xff0000ff},
+                             {2, 2, 0.8f, 0xff0000ff},
+                             {-2, -2, 0.8f, 0xff0000ff},
+                             {2, -2, 0.8f, 0xff0000ff}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, far, sizeof(Coloured));
+    const Coloured nearSquare[4] = {{-2, 2, 0.2f, 0xff00ff00},
+                                    {0, 2, 0.2f, 0xff00ff00},
+                                    {-2, 0, 0.2f, 0xff00ff00},
+                                    {0, 0, 0.2f, 0xff00ff00}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearSquare, sizeof(Coloured));
+    const Coloured band[4] = {{-2, 2, 0.5f, 0xffff0000},
+                              {2, 2, 0.5f, 0xffff0000},
+                              {-2, 0, 0.5f, 0xffff0000},
+                              {2, 0, 0.5f, 0xffff0000}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, band, sizeof(Coloured));
+    // Lit: the lower half, facing a white light that shines along +z, with
+    // a half-grey material and a dark ambient.
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const Lit lit[4] = {{-2, 0, 0.1f, 0, 0, -1},
+                        {2, 0, 0.1f, 0, 0, -1},
+                        {-2, -2, 0.1f, 0, 0, -1},
+                        {2, -2, 0.1f, 0, 0, -1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(Lit));
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    EXPECT_EQ(frame[2 * kSize + 2], 0x0000ff00u);  // near square, upper left
+    EXPECT_EQ(frame[2 * kSize + 12], 0x00ff0000u); // red band over the far square
+    // 0.5 diffuse + 0x20 ambient.
+    const DWORD litPixel = frame[12 * kSize + 8];
+    EXPECT_NEAR(static_cast<int>(litPixel & 0xff), 128 + 32, 2);
+    EXPECT_EQ((litPixel >> 16) & 0xff, litPixel & 0xff);
+}
+
 TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
     IDirect3DDevice9* device = test::MakeDevice(RendererKind::OpenGL, 16, 16);
     ASSERT_NE(device, nullptr);
