@@ -11,6 +11,8 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 find_package(meshoptimizer REQUIRED)
+# zlib inflates compressed X files before the importer sees them.
+find_package(ZLIB REQUIRED)
 # glslang's config needs Threads found first.
 find_package(glslang CONFIG REQUIRED)
 find_package(spirv_cross_core CONFIG REQUIRED)

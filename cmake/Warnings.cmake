@@ -9,8 +9,10 @@ endif()
 target_include_directories(rd_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
 if(RD_SANITIZE)
-  set(RD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
-      -fno-sanitize-recover=undefined)
+  # The vptr check needs RTTI of every polymorphic class it meets, and
+  # Debian's glslang is built without RTTI, so that one check stays off.
+  set(RD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
+      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${RD_SANITIZER_FLAGS})
   add_link_options(${RD_SANITIZER_FLAGS})
 endif()

@@ -18,7 +18,7 @@ PACKAGES=(
   # menu bar and dialog drawing
   libimgui-dev
   # images, X-file meshes, effects
-  libstb-dev libassimp-dev libmeshoptimizer-dev glslang-dev glslang-tools
+  libstb-dev libassimp-dev zlib1g-dev libmeshoptimizer-dev glslang-dev glslang-tools
   spirv-cross libspirv-cross-c-shared-dev
   # a real X server for the interactive tests, and screenshots from it
   xvfb x11-utils xdotool imagemagick

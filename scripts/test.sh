@@ -13,7 +13,6 @@ for kind in "${kinds[@]}"; do
   dir=build; [ "$kind" = asan ] && dir=build-asan
   echo "== tests ($kind) =="
   ASAN_OPTIONS=detect_leaks=1 \
-    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
 done

@@ -59,6 +59,7 @@ TEST_F(MediaSearchTest, FileInTheCurrentFolderIsFoundAsAFullPath) {
 
 TEST_F(MediaSearchTest, RelativeNameWithFoldersIsFoundUnderTheCurrentFolder) {
     Touch(current / "textures" / "dog.bmp");
+    Touch(current / "dog.bmp"); // the bare name comes only second
     for (const char* name :
          {"textures\\dog.bmp", "textures/dog.bmp", ".\\textures\\..\\textures\\dog.bmp"}) {
         EXPECT_EQ(LocateMediaFile(out, MAX_PATH, name), S_OK) << name;

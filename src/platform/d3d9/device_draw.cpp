@@ -32,6 +32,8 @@ HRESULT Device::BeginScene() {
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
+    // Between frames the host may have drawn in the same context.
+    renderer_->InvalidateCachedState();
     return D3D_OK;
 }
 

@@ -50,6 +50,10 @@ struct MachineDevice {
     std::vector<D3DFORMAT> renderTargetFormats;
     std::vector<DepthStencilMismatch> depthStencilMismatches;
     std::vector<MultisampleSupport> multisample;
+    // D3DMULTISAMPLE_NONE with one quality level is accepted for every
+    // surface format the device knows (its back-buffer, depth/stencil and
+    // render-target formats) without being listed; false takes that away.
+    bool multisampleNone = true;
 };
 
 struct MachineAdapter {

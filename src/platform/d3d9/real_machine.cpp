@@ -1,15 +1,214 @@
-// The real machine: one adapter per host display, its modes, and a HAL device
-// whose caps and format support come from the OpenGL context.
+// The real machine: one adapter per display, its modes and desktop mode, and
+// a HAL device whose caps and format support come from what OpenGL really
+// makes here.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/d3d9/device_state.h"
 #include "platform/d3d9/machine_description.h"
+#include "platform/d3d9/opengl/gl_probe.h"
+#include "platform/host/host.h"
 
 namespace rd::d3d9 {
+namespace {
+
+// Capability bits the caps carry beyond those the system reads.
+constexpr DWORD kBlendCaps = 0x000027ff; // ZERO .. SRCALPHASAT and BLENDFACTOR
+constexpr DWORD kCmpCaps = 0x000000ff;   // NEVER .. ALWAYS
+constexpr DWORD kFilterCaps = 0x00000100 | 0x00000200 | 0x00010000 | 0x00020000 | 0x01000000 |
+                              0x02000000; // point and linear min, mip and mag
+constexpr DWORD kAnisotropicFilterCaps = 0x00000400 | 0x04000000;
+constexpr DWORD kAddressCaps = 0x3f; // wrap, mirror, clamp, border, independent UV, mirror once
+constexpr DWORD kShadeGouraud = 0x00000008;
+constexpr DWORD kRasterCaps =
+    0x00000001 | 0x00000010 | 0x00000020 | 0x04000000; // dither, z test, fog vertex, depth bias
+constexpr DWORD kStencilCaps = 0x1ff;
+constexpr DWORD kFvfTexCoordCount = 8;
+
+D3DFORMAT FormatOfSdl(Uint32 format) {
+    switch (format) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_BGR888:
+    case SDL_PIXELFORMAT_RGB24:
+    case SDL_PIXELFORMAT_BGR24:
+        return D3DFMT_X8R8G8B8;
+    case SDL_PIXELFORMAT_RGB565:
+    case SDL_PIXELFORMAT_BGR565:
+        return D3DFMT_R5G6B5;
+    case SDL_PIXELFORMAT_RGB555:
+    case SDL_PIXELFORMAT_ARGB1555:
+        return D3DFMT_X1R5G5B5;
+    case SDL_PIXELFORMAT_ARGB2101010:
+        return D3DFMT_A2R10G10B10;
+    default:
+        return D3DFMT_UNKNOWN;
+    }
+}
+
+D3DDISPLAYMODE ModeOfHost(const rd::host::DisplayModeInfo& mode) {
+    return {static_cast<UINT>(mode.width), static_cast<UINT>(mode.height),
+            static_cast<UINT>(mode.refreshRate > 0 ? mode.refreshRate : 0),
+            FormatOfSdl(mode.format)};
+}
+
+// The display format a fullscreen back buffer shows in.
+D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat) {
+    switch (backBufferFormat) {
+    case D3DFMT_A8R8G8B8:
+        return D3DFMT_X8R8G8B8;
+    case D3DFMT_A1R5G5B5:
+        return D3DFMT_X1R5G5B5;
+    default:
+        return backBufferFormat;
+    }
+}
+
+D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
+    D3DCAPS9 caps{};
+    caps.DeviceType = D3DDEVTYPE_HAL;
+    caps.AdapterOrdinal = ordinal;
+    caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+    caps.CursorCaps = D3DCURSORCAPS_COLOR;
+    caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
+                   D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
+                   D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_HWRASTERIZATION |
+                   D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
+                             D3DPMISCCAPS_COLORWRITEENABLE;
+    caps.RasterCaps = kRasterCaps;
+    caps.ZCmpCaps = kCmpCaps;
+    caps.AlphaCmpCaps = kCmpCaps;
+    caps.SrcBlendCaps = kBlendCaps;
+    caps.DestBlendCaps = kBlendCaps;
+    caps.ShadeCaps = kShadeGouraud;
+    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
+    caps.TextureFilterCaps = kFilterCaps | (gl.maxAnisotropy > 1.0f ? kAnisotropicFilterCaps : 0);
+    caps.TextureAddressCaps = kAddressCaps;
+    caps.MaxTextureWidth = static_cast<DWORD>(gl.maxTextureSize);
+    caps.MaxTextureHeight = static_cast<DWORD>(gl.maxTextureSize);
+    caps.MaxTextureRepeat = 8192;
+    caps.MaxTextureAspectRatio = static_cast<DWORD>(gl.maxTextureSize);
+    caps.MaxAnisotropy = static_cast<DWORD>(gl.maxAnisotropy);
+    caps.MaxVertexW = 1e10f;
+    caps.GuardBandLeft = -32768.0f;
+    caps.GuardBandTop = -32768.0f;
+    caps.GuardBandRight = 32768.0f;
+    caps.GuardBandBottom = 32768.0f;
+    caps.StencilCaps = kStencilCaps;
+    caps.FVFCaps = kFvfTexCoordCount;
+    caps.TextureOpCaps = 0x03ffffff; // every D3DTOP up to LERP
+    caps.MaxTextureBlendStages = D3D_MAX_TEXTURE_STAGES;
+    caps.MaxSimultaneousTextures = D3D_MAX_TEXTURE_STAGES;
+    caps.MaxActiveLights = 8;
+    caps.MaxPointSize = gl.maxPointSize;
+    caps.MaxPrimitiveCount = 0x00ffffff;
+    caps.MaxVertexIndex = 0x00ffffff;
+    caps.MaxStreams = kStreams;
+    caps.MaxStreamStride = 508;
+    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.MaxVertexShaderConst = kVertexConstants;
+    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps.PixelShader1xMaxValue = 65504.0f;
+    caps.MasterAdapterOrdinal = ordinal;
+    caps.AdapterOrdinalInGroup = 0;
+    caps.NumberOfAdaptersInGroup = 1;
+    caps.NumSimultaneousRTs = 1;
+    caps.VS20Caps = {1, 24, 32, 4};
+    caps.PS20Caps = {0x1f, 24, 32, 4, 512};
+    caps.MaxVShaderInstructionsExecuted = 65535;
+    caps.MaxPShaderInstructionsExecuted = 65535;
+    caps.MaxVertexShader30InstructionSlots = 32768;
+    caps.MaxPixelShader30InstructionSlots = 32768;
+    return caps;
+}
+
+MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& adapter) {
+    MachineDevice device;
+    device.type = D3DDEVTYPE_HAL;
+    device.caps = CapsOf(gl, ordinal);
+    // A window shows any back buffer the device can make (it is presented as
+    // a texture); fullscreen needs the display's own format.
+    std::vector<D3DFORMAT> displayFormats;
+    for (const D3DDISPLAYMODE& mode : adapter.modes)
+        if (std::find(displayFormats.begin(), displayFormats.end(), mode.Format) ==
+            displayFormats.end())
+            displayFormats.push_back(mode.Format);
+    for (D3DFORMAT back : gl.backBufferFormats) {
+        if (back != D3DFMT_A2R10G10B10)
+            device.deviceTypes.push_back({adapter.desktopMode.Format, back, true, false});
+        const D3DFORMAT display = DisplayFormatOf(back);
+        if (std::find(displayFormats.begin(), displayFormats.end(), display) !=
+            displayFormats.end()) {
+            bool merged = false;
+            for (DeviceTypeSupport& support : device.deviceTypes)
+                if (support.adapterFormat == display && support.backBufferFormat == back) {
+                    support.fullscreen = true;
+                    merged = true;
+                }
+            if (!merged)
+                device.deviceTypes.push_back({display, back, false, true});
+        }
+    }
+    device.depthStencilFormats = gl.depthStencilFormats;
+    device.textureFormats = gl.textureFormats;
+    device.renderTargetFormats = gl.renderTargetFormats;
+    for (const GlFacts::Samples& samples : gl.multisample) {
+        device.multisample.push_back({samples.format, true, true, D3DMULTISAMPLE_NONE, 1});
+        for (int count : samples.counts)
+            device.multisample.push_back(
+                {samples.format, true, true, static_cast<D3DMULTISAMPLE_TYPE>(count), 1});
+    }
+    return device;
+}
+
+} // namespace
 
 bool DescribeRealMachine(MachineDescription* out) {
     if (!out)
         return false;
-    // The OpenGL description arrives with the renderer; until then there is
-    // no real machine to answer from.
-    return false;
+    if (!rd::host::EnsureVideo())
+        return false;
+    GlFacts gl;
+    const bool probed = ProbeOpenGl(&gl);
+    MachineDescription machine;
+    machine.renderer = RendererKind::OpenGL;
+    const int displays = probed ? rd::host::DisplayCount() : 0;
+    for (int display = 0; display < displays; ++display) {
+        MachineAdapter adapter{};
+        adapter.hostDisplay = display;
+        const char* name = rd::host::DisplayName(display);
+        D3DADAPTER_IDENTIFIER9& id = adapter.identifier;
+        std::snprintf(id.Driver, sizeof id.Driver, "OpenGL %s", gl.version.c_str());
+        std::snprintf(id.Description, sizeof id.Description, "%s", gl.renderer.c_str());
+        std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s",
+                      name ? name : ("Display " + std::to_string(display + 1)).c_str());
+        rd::host::DisplayModeInfo desktop{};
+        if (!rd::host::DesktopMode(display, &desktop))
+            continue;
+        adapter.desktopMode = ModeOfHost(desktop);
+        if (adapter.desktopMode.Format == D3DFMT_UNKNOWN)
+            adapter.desktopMode.Format = D3DFMT_X8R8G8B8;
+        const int count = rd::host::DisplayModeCount(display);
+        for (int i = 0; i < count; ++i) {
+            rd::host::DisplayModeInfo mode{};
+            if (rd::host::DisplayMode(display, i, &mode) &&
+                FormatOfSdl(mode.format) != D3DFMT_UNKNOWN)
+                adapter.modes.push_back(ModeOfHost(mode));
+        }
+        if (adapter.modes.empty())
+            adapter.modes.push_back(adapter.desktopMode);
+        adapter.devices.push_back(
+            HalDevice(gl, static_cast<UINT>(machine.adapters.size()), adapter));
+        machine.adapters.push_back(std::move(adapter));
+    }
+    if (!probed || machine.adapters.empty())
+        return false;
+    *out = std::move(machine);
+    return true;
 }
 
 } // namespace rd::d3d9

@@ -3,6 +3,7 @@
 // meshes, effects, and the DirectX error trace.
 //
 // Index
+//   [SECTION] Result codes
 //   [SECTION] Maths
 //   [SECTION] Buffers
 //   [SECTION] Textures
@@ -12,6 +13,17 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+
+// [SECTION] Result codes
+constexpr HRESULT D3DXERR_CANNOTMODIFYINDEXBUFFER = static_cast<HRESULT>(0x88760B54u);
+constexpr HRESULT D3DXERR_INVALIDMESH = static_cast<HRESULT>(0x88760B55u);
+constexpr HRESULT D3DXERR_CANNOTATTRSORT = static_cast<HRESULT>(0x88760B56u);
+constexpr HRESULT D3DXERR_SKINNINGNOTSUPPORTED = static_cast<HRESULT>(0x88760B57u);
+constexpr HRESULT D3DXERR_TOOMANYINFLUENCES = static_cast<HRESULT>(0x88760B58u);
+constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
+constexpr HRESULT D3DXERR_LOADEDMESHASNODATA = static_cast<HRESULT>(0x88760B5Au);
+constexpr HRESULT D3DXERR_DUPLICATENAMEDFRAGMENT = static_cast<HRESULT>(0x88760B5Bu);
+constexpr HRESULT D3DXERR_CANNOTREMOVELASTITEM = static_cast<HRESULT>(0x88760B5Cu);
 
 // [SECTION] Maths
 // Matrices are row-major and apply to row vectors (p' = p × M), as in D3DX.
@@ -66,8 +78,7 @@ D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVEC
 float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 float D3DXVec3Length(const D3DXVECTOR3* v);
 D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v,
-                                     const D3DXMATRIX* m);
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 
 // [SECTION] Buffers
 struct ID3DXBuffer : IUnknown {
@@ -125,7 +136,27 @@ struct D3DXATTRIBUTERANGE {
     DWORD VertexCount;
 };
 
-struct D3DXEFFECTINSTANCE;
+enum D3DXEFFECTDEFAULTTYPE : std::int32_t {
+    D3DXEDT_STRING = 1,
+    D3DXEDT_FLOATS = 2,
+    D3DXEDT_DWORD = 3,
+    D3DXEDT_FORCEDWORD = 0x7fffffff
+};
+
+struct D3DXEFFECTDEFAULT {
+    LPSTR pParamName;
+    D3DXEFFECTDEFAULTTYPE Type;
+    DWORD NumBytes;
+    LPVOID pValue;
+};
+
+// One per material; X files without effect instances give none (no file name,
+// no defaults) for every material.
+struct D3DXEFFECTINSTANCE {
+    LPSTR pEffectFilename;
+    DWORD NumDefaults;
+    D3DXEFFECTDEFAULT* pDefaults;
+};
 
 struct ID3DXMesh : IUnknown {
     virtual HRESULT DrawSubset(DWORD attribId) = 0;
@@ -143,8 +174,7 @@ struct ID3DXMesh : IUnknown {
     virtual HRESULT UnlockVertexBuffer() = 0;
     virtual HRESULT LockIndexBuffer(DWORD flags, void** data) = 0;
     virtual HRESULT UnlockIndexBuffer() = 0;
-    virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* attribTable,
-                                      DWORD* attribTableSize) = 0;
+    virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTableSize) = 0;
     virtual HRESULT LockAttributeBuffer(DWORD flags, DWORD** data) = 0;
     virtual HRESULT UnlockAttributeBuffer() = 0;
     virtual HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut,
@@ -152,6 +182,18 @@ struct ID3DXMesh : IUnknown {
 };
 using LPD3DXMESH = ID3DXMesh*;
 
+// An empty mesh of numFaces faces and numVertices vertices in the vertex
+// format fvf; the buffers' pools and index size follow options.
+// D3DERR_INVALIDCALL for 16-bit indices and more than 65535 vertices.
+HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
+                          IDirect3DDevice9* device, ID3DXMesh** mesh);
+
+// Every mesh of the file's frame hierarchy in one, each frame's transform
+// applied. adjacency: three DWORDs per face; materials: numMaterials
+// D3DXMATERIAL records, their texture names stored in the same buffer.
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing file,
+// D3DXERR_INVALIDDATA for one that is not a readable X file; nothing is
+// returned on failure.
 HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh);
@@ -206,8 +248,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
 // Writes one line to standard error naming the file, line, operation and
 // the HRESULT (hexadecimal, with its name where known) and returns hr.
 // With popMessageBox a message box shows the same text.
-HRESULT DXTraceA(const char* file, DWORD line, HRESULT hr, const char* message,
-                 BOOL popMessageBox);
+HRESULT DXTraceA(const char* file, DWORD line, HRESULT hr, const char* message, BOOL popMessageBox);
 #define DXTrace DXTraceA
 #define DXTRACE_ERR(str, hr) DXTraceA(__FILE__, static_cast<DWORD>(__LINE__), hr, str, FALSE)
 #define DXTRACE_ERR_MSGBOX(str, hr) DXTraceA(__FILE__, static_cast<DWORD>(__LINE__), hr, str, TRUE)

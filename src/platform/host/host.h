@@ -63,7 +63,7 @@ void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, i
 struct DisplayModeInfo {
     int width;
     int height;
-    int refreshRate;     // Hz, 0 when unknown
+    int refreshRate;      // Hz, 0 when unknown
     std::uint32_t format; // SDL_PixelFormatEnum
 };
 int DisplayCount();

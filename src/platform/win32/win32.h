@@ -85,8 +85,14 @@ constexpr DWORD WS_OVERLAPPEDWINDOW =
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_ID = -12;
+constexpr int GWL_USERDATA = -21;
 constexpr int GCL_HCURSOR = -12;
 constexpr int GCL_HICON = -14;
+// The pointer-sized forms: a handle does not fit the 32 bits of
+// GetClassLongA on a 64-bit system.
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
 
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
@@ -119,6 +125,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG GetWindowLongA(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG newLong);
 DWORD GetClassLongA(HWND window, int index);
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL ShowWindow(HWND window, int command);
 BOOL GetWindowRect(HWND window, LPRECT rect);
@@ -131,6 +138,7 @@ int GetWindowTextA(HWND window, LPSTR text, int maxCount);
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
 HWND GetParent(HWND window);
 HWND GetFocus();
@@ -173,6 +181,8 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_STYLECHANGING = 0x007C;
+constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NCCREATE = 0x0081;
@@ -203,6 +213,12 @@ constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_STYLECHANGING / WM_STYLECHANGED: lParam points to the old and new style.
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
 
 // WM_SIZE kinds
 constexpr WPARAM SIZE_RESTORED = 0;

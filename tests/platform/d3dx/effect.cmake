@@ -4,4 +4,12 @@ rd_add_test(rd_effect_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/effect_syntax_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_compiler_test.cpp
-  LIBS rd_platform_d3dx)
+    ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effect_pixel_test.cpp
+  LIBS rd_platform)
+# The compiler test checks the GLSL with glslang, which has no RTTI for
+# UBSan's vptr check.
+if(RD_SANITIZE)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/effect_compiler_test.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+endif()

@@ -410,11 +410,11 @@ TEST(GdiCursor, ArrowIsAMonochromeCursorWithBothMasksInOneBitmap) {
 TEST(GdiCursor, RegisteredIconGivesColourAndMaskBitmaps) {
     std::vector<std::uint32_t> pixels(16 * 16, 0u);
     pixels[0] = 0xFF112233; // opaque top-left texel, the rest transparent
-    ASSERT_TRUE(rd::win32::RegisterIconImage(101, 16, 16, pixels.data()));
+    ASSERT_TRUE(rd::win32::RegisterIconImage(201, 16, 16, pixels.data()));
     const HINSTANCE program = reinterpret_cast<HINSTANCE>(0x400000);
-    HICON icon = LoadIconA(program, MAKEINTRESOURCEA(101));
+    HICON icon = LoadIconA(program, MAKEINTRESOURCEA(201));
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(102)), nullptr);
+    EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(202)), nullptr);
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
 
     ICONINFO info{};

@@ -12,7 +12,7 @@
 namespace rd::fx {
 namespace {
 
-constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x88760B59u); // D3DXERR_INVALIDDATA
+constexpr HRESULT kInvalidData = D3DXERR_INVALIDDATA;
 
 template <typename T> void ReleaseAndClear(T*& object) {
     if (object) {
@@ -133,7 +133,23 @@ public:
     // [SECTION] Device
     // Nothing of ours lives in the default pool: shaders survive a reset, and
     // Begin's saved state is read back with Get calls, not a state block.
-    HRESULT OnLostDevice() override { return S_OK; }
+    // What lives in video memory goes with the device's reset: textures of the
+    // default pool are let go of (the caller sets them again after the reset,
+    // which cannot succeed while they live), and so is the state saved at Begin.
+    HRESULT OnLostDevice() override {
+        for (std::unique_ptr<Parameter>& parameter : parameters_) {
+            if (!parameter->texture || parameter->texture->GetType() != D3DRTYPE_TEXTURE) {
+                continue;
+            }
+            D3DSURFACE_DESC desc{};
+            auto* texture = static_cast<IDirect3DTexture9*>(parameter->texture);
+            if (texture->GetLevelDesc(0, &desc) >= 0 && desc.Pool == D3DPOOL_DEFAULT) {
+                ReleaseAndClear(parameter->texture);
+            }
+        }
+        DropSavedState();
+        return S_OK;
+    }
     HRESULT OnResetDevice() override { return S_OK; }
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) {
@@ -352,6 +368,15 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                 if (!binding->present || binding->entry.empty()) {
                     continue;
                 }
+                if (std::find(syntax.functions.begin(), syntax.functions.end(), binding->entry) ==
+                    syntax.functions.end()) {
+                    // glslang only warns about a missing entry point.
+                    raw.push_back(FormatDiagnostic(
+                        fileName, {binding->pos, "entry point '" + binding->entry +
+                                                     "' is not a function of the file"}));
+                    ok = false;
+                    continue;
+                }
                 ShaderStage stage =
                     binding == &pass.vertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
                 auto key = std::make_pair(stage, binding->entry);
@@ -390,12 +415,16 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
     for (const Sampler& sampler : syntax.samplers) {
         samplersByName[sampler.name] = &sampler;
     }
+    // Techniques and passes go into place before their shaders are made, so
+    // a failure part way leaves every shader made so far to the destructor.
+    techniques_.reserve(syntax.techniques.size());
     for (const Technique& technique : syntax.techniques) {
-        TechniqueObject object;
-        object.name = technique.name.empty() ? "technique" + std::to_string(techniques_.size())
+        TechniqueObject& object = techniques_.emplace_back();
+        object.name = technique.name.empty() ? "technique" + std::to_string(techniques_.size() - 1)
                                              : technique.name;
+        object.passes.reserve(technique.passes.size());
         for (const fx::Pass& pass : technique.passes) {
-            PassObject passObject;
+            PassObject& passObject = object.passes.emplace_back();
             passObject.name = pass.name;
             passObject.renderStates = pass.renderStates;
             passObject.setsVertexShader = pass.vertexShader.present;
@@ -420,9 +449,6 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                     messages->push_back(file + "(" + std::to_string(binding->pos.line) +
                                         "): error: the device rejected " + binding->entry + ": " +
                                         log);
-                    // This pass is not in techniques_ yet: release its shaders here.
-                    ReleaseAndClear(passObject.vertexShader);
-                    ReleaseAndClear(passObject.pixelShader);
                     return hr;
                 }
                 used.insert(stage.samplers.begin(), stage.samplers.end());
@@ -439,8 +465,6 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                             messages->push_back(file + "(" + std::to_string(sampler->pos.line) +
                                                 "): error: sampler '" + name + "' names '" +
                                                 sampler->texture + "', which is not a texture");
-                            ReleaseAndClear(passObject.vertexShader);
-                            ReleaseAndClear(passObject.pixelShader);
                             return kInvalidData;
                         }
                         binding.texture = texture;
@@ -448,9 +472,7 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                 }
                 passObject.samplers.push_back(std::move(binding));
             }
-            object.passes.push_back(std::move(passObject));
         }
-        techniques_.push_back(std::move(object));
     }
     return S_OK;
 }

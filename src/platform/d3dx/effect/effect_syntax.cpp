@@ -14,9 +14,15 @@
 namespace rd::fx {
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
+    // Appended piece by piece: g++ 12 misreads a chain of operator+ here
+    // (a false -Wrestrict in optimised builds).
     std::string text(fileName);
-    text += "(" + std::to_string(diagnostic.pos.line) + "," +
-            std::to_string(diagnostic.pos.column) + "): error: " + diagnostic.message;
+    text.append("(");
+    text.append(std::to_string(diagnostic.pos.line));
+    text.append(",");
+    text.append(std::to_string(diagnostic.pos.column));
+    text.append("): error: ");
+    text.append(diagnostic.message);
     return text;
 }
 
@@ -471,7 +477,7 @@ private:
     }
 
     bool SkipFunction() {
-        Next(); // name
+        out_->functions.emplace_back(Next().text);
         if (!SkipBalanced('(', ')')) {
             return false;
         }

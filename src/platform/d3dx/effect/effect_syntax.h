@@ -92,6 +92,7 @@ struct EffectSyntax {
     std::vector<Variable> variables; // globals, textures and samplers in declaration order
     std::vector<Sampler> samplers;
     std::vector<Technique> techniques;
+    std::vector<std::string> functions; // names of the functions defined or declared
 };
 
 // Parses the effect constructs of source. On failure returns false with at

@@ -1,0 +1,94 @@
+// DemoApp: the rough-diffuse lighting demo on the application shell. It owns
+// one model, one shading effect, the sin·tan lookup texture and the overlay
+// font; the arrow keys turn the model, Z and X move the camera, Q and W
+// change the surface roughness.
+//
+// demo_app.cpp     construction, keys, per-frame update, the loading notice
+// demo_device.cpp  the device hooks: check, create, reset, lost, destroyed, shutdown
+// demo_render.cpp  the frame, the overlay and the lookup-texture view
+// sin_tan.cpp      the lookup texture's fill function and the roughness coefficients
+#pragma once
+
+#include "platform/d3dx/d3dx9.h"
+#include "shell/app_shell.h"
+
+class ModelMesh;
+class TextureFont;
+
+// Key states of one frame: 1 while the key is held and the shell is active.
+struct DemoKeys {
+    DWORD keyUp;
+    DWORD keyDown;
+    DWORD keyLeft;
+    DWORD keyRight;
+    DWORD keyZ;
+    DWORD keyX;
+    DWORD keyQ;
+    DWORD keyW;
+};
+
+// The two Oren-Nayar coefficients for the roughness sigma (the standard
+// deviation of the facet slopes), computed in single precision as the frame
+// hands them to the effect.
+struct RoughnessCoefficients {
+    float a;
+    float b;
+};
+RoughnessCoefficients ComputeRoughnessCoefficients(float roughness);
+
+// D3DXFillTexture's callback for the lookup texture: out.x = sin(alpha) *
+// tan(beta) with alpha = acos(2 lo - 1), beta = acos(2 hi - 1), lo and hi the
+// smaller and larger texture coordinate. Only out.x is written.
+void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
+                void* userData);
+
+class DemoApp : public AppShell {
+public:
+    DemoApp();
+    ~DemoApp() override;
+
+    HRESULT CheckDevice(const D3DCAPS9* caps, DWORD behaviorFlags,
+                        D3DFORMAT backBufferFormat) override;
+    HRESULT OnStartup() override;
+    HRESULT OnDeviceCreated() override;
+    HRESULT OnDeviceReset() override;
+    HRESULT OnFrameUpdate() override;
+    HRESULT OnFrameRender() override;
+    HRESULT OnDeviceLost() override;
+    HRESULT OnDeviceDestroyed() override;
+    HRESULT OnShutdown() override;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void SampleKeys(DemoKeys& keys);
+
+    // The overlay's four lines as the next frame draws them, lowest first:
+    // the hint, the roughness, the device and the frame statistics.
+    static constexpr int OverlayLineCount = 4;
+    void OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const;
+
+protected:
+    void DrawOverlay();
+    void DrawLookupView();
+
+    ModelMesh* mesh;
+    IDirect3DTexture9* lookupTexture;
+    float roughness;
+    ID3DXEffect* effect;
+    D3DXHANDLE technique;
+    D3DXHANDLE paramWVP;
+    D3DXHANDLE paramColor;
+    D3DXHANDLE paramLightPos;
+    D3DXHANDLE paramCamPos;
+    D3DXHANDLE paramA;
+    D3DXHANDLE paramB;
+    D3DXMATRIX world;
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXVECTOR4 lightVector;
+    DWORD loading;
+    TextureFont* font;
+    DemoKeys keys;
+    float pitch;
+    float yaw;
+    float distance;
+};

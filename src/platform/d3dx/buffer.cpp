@@ -1,0 +1,42 @@
+// ID3DXBuffer: a reference-counted block of bytes, zero-filled when made.
+#include "platform/d3dx/d3dx9.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+class Buffer final : public ID3DXBuffer {
+public:
+    explicit Buffer(DWORD size) : bytes_(size) {}
+
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    void* GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
+    DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
+
+private:
+    ~Buffer() override = default;
+
+    ULONG references_ = 1;
+    std::vector<unsigned char> bytes_;
+};
+
+} // namespace
+
+HRESULT D3DXCreateBuffer(DWORD numBytes, ID3DXBuffer** buffer) {
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    try {
+        *buffer = new Buffer(numBytes);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}

@@ -1,0 +1,113 @@
+// D3DXLoadMeshFromXA: the X-file loader's data made into a mesh, with its
+// adjacency, materials and effect instances in buffers as the platform
+// returns them.
+#include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/mesh_object.h"
+#include "platform/d3dx/mesh/optimize.h"
+#include "platform/d3dx/mesh/x_loader.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The materials buffer: the records, then every texture name after them,
+// each record's pTextureFilename pointing into the same buffer.
+HRESULT MaterialBuffer(const rd::d3dx::MeshData& data, ID3DXBuffer** out) {
+    std::size_t bytes = data.materials.size() * sizeof(D3DXMATERIAL);
+    for (const rd::d3dx::LoadedMaterial& m : data.materials)
+        if (!m.textureFile.empty())
+            bytes += m.textureFile.size() + 1;
+    ID3DXBuffer* buffer = nullptr;
+    const HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), &buffer);
+    if (FAILED(hr))
+        return hr;
+    auto* base = static_cast<unsigned char*>(buffer->GetBufferPointer());
+    auto* records = reinterpret_cast<D3DXMATERIAL*>(base);
+    char* names = reinterpret_cast<char*>(base + data.materials.size() * sizeof(D3DXMATERIAL));
+    for (std::size_t i = 0; i < data.materials.size(); ++i) {
+        records[i].MatD3D = data.materials[i].material;
+        records[i].pTextureFilename = nullptr;
+        const std::string& name = data.materials[i].textureFile;
+        if (!name.empty()) {
+            std::memcpy(names, name.c_str(), name.size() + 1);
+            records[i].pTextureFilename = names;
+            names += name.size() + 1;
+        }
+    }
+    *out = buffer;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
+                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+    for (ID3DXBuffer** out : {adjacency, materials, effectInstances})
+        if (out)
+            *out = nullptr;
+    if (numMaterials)
+        *numMaterials = 0;
+    if (!mesh || !device || !filename)
+        return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+
+    rd::d3dx::MeshData data;
+    HRESULT hr = rd::d3dx::LoadXFile(filename, data);
+    if (FAILED(hr))
+        return hr;
+
+    ID3DXMesh* made = nullptr;
+    ID3DXBuffer* adjacencyBuffer = nullptr;
+    ID3DXBuffer* materialBuffer = nullptr;
+    ID3DXBuffer* instanceBuffer = nullptr;
+    auto fail = [&](HRESULT code) {
+        for (ID3DXBuffer* b : {adjacencyBuffer, materialBuffer, instanceBuffer})
+            if (b)
+                b->Release();
+        if (made)
+            made->Release();
+        return code;
+    };
+    try {
+        hr = rd::d3dx::CreateMeshFromData(device, options, data,
+                                          rd::d3dx::GroupedAttributeTable(data), &made);
+        if (FAILED(hr))
+            return fail(hr);
+        if (adjacency) {
+            const std::vector<DWORD> table = rd::d3dx::ComputeAdjacency(data);
+            hr = D3DXCreateBuffer(static_cast<DWORD>(table.size() * sizeof(DWORD)),
+                                  &adjacencyBuffer);
+            if (FAILED(hr))
+                return fail(hr);
+            std::memcpy(adjacencyBuffer->GetBufferPointer(), table.data(),
+                        table.size() * sizeof(DWORD));
+        }
+        if (materials && FAILED(hr = MaterialBuffer(data, &materialBuffer)))
+            return fail(hr);
+        if (effectInstances) {
+            hr = D3DXCreateBuffer(
+                static_cast<DWORD>(data.materials.size() * sizeof(D3DXEFFECTINSTANCE)),
+                &instanceBuffer);
+            if (FAILED(hr))
+                return fail(hr);
+            auto* instances = static_cast<D3DXEFFECTINSTANCE*>(instanceBuffer->GetBufferPointer());
+            for (std::size_t i = 0; i < data.materials.size(); ++i)
+                instances[i] = D3DXEFFECTINSTANCE{nullptr, 0, nullptr};
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(E_OUTOFMEMORY);
+    }
+
+    if (adjacency)
+        *adjacency = adjacencyBuffer;
+    if (materials)
+        *materials = materialBuffer;
+    if (effectInstances)
+        *effectInstances = instanceBuffer;
+    if (numMaterials)
+        *numMaterials = static_cast<DWORD>(data.materials.size());
+    *mesh = made;
+    return S_OK;
+}

@@ -1,0 +1,23 @@
+// Checks a prepared X file (uncompressed, see x_file_input.h) the way the
+// importer will read it, for what the importer trusts without checking:
+// indices within their arrays, per-face lists that match the faces, a
+// material for every material index, and values of the kind each place
+// needs. Assimp 5.2's X importer reads out of bounds on such files; those
+// are refused here before it sees them.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+#include <string>
+
+namespace rd::d3dx {
+
+// S_OK, or D3DXERR_INVALIDDATA for a file the importer must not be given.
+// On S_OK each material reference ("{ Name }" in a mesh's material list) has
+// been replaced by a copy of the top-level material it names, and the
+// top-level materials removed: the importer resolves references by their
+// place in the list rather than by name, and a mesh's materials are the
+// ones its list names, in its order.
+HRESULT CheckXFileStructure(std::string& prepared);
+
+} // namespace rd::d3dx

@@ -1,0 +1,336 @@
+// X file header, MSZIP inflation and count bounds (see x_file_input.h).
+//
+// Why bounds: the importer sizes its arrays from the counts a file declares
+// before it reads the elements, so "4000000000;" in a 100-byte file would
+// ask for tens of gigabytes. A real count never exceeds the number of bytes
+// its elements take, so every integer token that could be a count is held
+// to the file's size. In text files an over-large or negative integer token
+// becomes a float token ("-1" becomes "-1.0"): where the importer expects a
+// float it reads the same value, where it expects a count it stops with a
+// syntax error instead of allocating.
+//
+// Why frames: the importer loses a mesh written at the top level of the file
+// when the file breaks off inside it (it files the mesh only once read),
+// while a mesh inside a frame belongs to the frame from the start. Wrapping
+// each top-level mesh in a frame of its own changes nothing else: the frame
+// has no transform.
+#include "platform/d3dx/mesh/x_file_input.h"
+
+#include "platform/d3dx/d3dx9.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+namespace rd::d3dx {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 16;
+constexpr std::size_t kMsZipBlock = 32786;    // the largest inflated block
+constexpr std::uint16_t kMsZipMagic = 0x4B43; // "CK"
+// Frames nest by recursion in the importer; real hierarchies are a few
+// dozen deep, and a deeper one would only exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+std::uint16_t Word(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Dword(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Compressed body: a 6-byte master header, then blocks of [u16 size]["CK"]
+// [deflate data], each block inflated with the previous block's output as
+// its dictionary.
+bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out) {
+    if (end - p < 6)
+        return false;
+    p += 6;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    bool ok = true;
+    std::string block(kMsZipBlock, '\0');
+    while (ok && end - p >= 4) {
+        const std::uint16_t size = Word(p);
+        if (Word(p + 2) != kMsZipMagic || size > end - (p + 4)) {
+            ok = false;
+            break;
+        }
+        p += 4;
+        stream.next_in = const_cast<Bytef*>(p);
+        stream.avail_in = size;
+        stream.next_out = reinterpret_cast<Bytef*>(block.data());
+        stream.avail_out = static_cast<uInt>(block.size());
+        const int result = inflate(&stream, Z_SYNC_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        const std::size_t produced = block.size() - stream.avail_out;
+        if (out.size() + produced > kMaxInflatedXFileBytes) {
+            ok = false;
+            break;
+        }
+        out.append(block.data(), produced);
+        inflateReset(&stream);
+        inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(block.data()),
+                             static_cast<uInt>(produced));
+        p += size;
+    }
+    inflateEnd(&stream);
+    return ok && p == end;
+}
+
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '{' ||
+           c == '}';
+}
+
+// Text body: integer tokens above the bound, and negative ones, get ".0";
+// a mesh at the top level is wrapped in a frame. Strings, comments and
+// GUIDs are copied untouched. False when braces nest too deep.
+bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bound) {
+    int depth = 0;
+    bool expectingObject = true; // at the top level, the next word starts an object
+    bool wrapped = false;        // a top-level mesh is open inside our frame
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    out.append(text, 0, headerEnd);
+    std::size_t i = headerEnd;
+    const std::size_t n = text.size();
+    auto isWordChar = [](char ch) { return (IsAlpha(ch) || IsDigit(ch)) || ch == '_'; };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '"' || c == '<') {
+            const char close = c == '"' ? '"' : '>';
+            const std::size_t stop = text.find(close, i + 1);
+            const std::size_t next = stop == std::string::npos ? n : stop + 1;
+            out.append(text, i, next - i);
+            i = next;
+            continue;
+        }
+        if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
+            const std::size_t stop = text.find('\n', i);
+            const std::size_t next = stop == std::string::npos ? n : stop;
+            out.append(text, i, next - i);
+            i = next;
+            continue;
+        }
+        if (c == '{') {
+            if (++depth > kMaxNesting)
+                return false;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == '}') {
+            out.push_back(c);
+            ++i;
+            depth = std::max(0, depth - 1);
+            if (depth == 0) {
+                if (wrapped)
+                    out.append(" }");
+                wrapped = false;
+                expectingObject = true;
+            }
+            continue;
+        }
+        if ((IsAlpha(c) || c == '_') && (i == headerEnd || !isWordChar(text[i - 1]))) {
+            std::size_t j = i;
+            while (j < n && isWordChar(text[j]))
+                ++j;
+            if (depth == 0) {
+                if (expectingObject && text.compare(i, j - i, "Mesh") == 0) {
+                    out.append("Frame {\n");
+                    wrapped = true;
+                }
+                expectingObject = false;
+            }
+            out.append(text, i, j - i);
+            i = j;
+            continue;
+        }
+        const bool starts = (i == headerEnd || IsDelimiter(text[i - 1])) &&
+                            (IsDigit(c) || (c == '-' && i + 1 < n && IsDigit(text[i + 1])));
+        if (!starts) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::size_t j = c == '-' ? i + 1 : i;
+        std::uint64_t value = 0;
+        while (j < n && IsDigit(text[j])) {
+            value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[j] - '0'),
+                                            std::uint64_t{1} << 40);
+            ++j;
+        }
+        out.append(text, i, j - i);
+        const bool integer = j == n || IsDelimiter(text[j]);
+        if (integer && (c == '-' ? value != 0 : value > bound))
+            out.append(".0");
+        i = j;
+    }
+    text.swap(out);
+    return true;
+}
+
+// Binary body: walks the token stream and copies it, a top-level mesh
+// wrapped in a frame; a stream that breaks off inside a token, an integer
+// above the bound or braces nested too deep are refused.
+bool PrepareBinaryBody(std::string& body, std::size_t start, std::uint64_t bound,
+                       unsigned floatBytes) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(body.data());
+    const auto* p = begin + start;
+    const auto* end = begin + body.size();
+    std::string out(body, 0, start);
+    out.reserve(body.size() + 64);
+    auto word = [&out](std::uint16_t w) {
+        out.push_back(static_cast<char>(w & 0xFF));
+        out.push_back(static_cast<char>(w >> 8));
+    };
+    int depth = 0;
+    bool expectingObject = true;
+    bool wrapped = false;
+    while (end - p >= 2) {
+        const unsigned char* tokenStart = p;
+        const std::uint16_t token = Word(p);
+        p += 2;
+        switch (token) {
+        case 1:   // name: length, characters
+        case 2: { // string: length, characters, terminator token
+            if (end - p < 4)
+                return false;
+            const std::uint32_t length = Dword(p);
+            p += 4;
+            if (length > static_cast<std::uint64_t>(end - p))
+                return false;
+            if (token == 1 && depth == 0 && expectingObject && length == 4 &&
+                std::memcmp(p, "Mesh", 4) == 0) {
+                word(1);
+                out.append("\x05\0\0\0Frame", 9);
+                word(0x0a);
+                wrapped = true;
+            }
+            p += length;
+            if (token == 2) {
+                if (end - p < 2)
+                    return false;
+                p += 2;
+            }
+            break;
+        }
+        case 3: // integer
+            if (end - p < 4 || Dword(p) > bound)
+                return false;
+            p += 4;
+            break;
+        case 5: // GUID
+            if (end - p < 16)
+                return false;
+            p += 16;
+            break;
+        case 6: { // integer list
+            if (end - p < 4)
+                return false;
+            const std::uint32_t count = Dword(p);
+            p += 4;
+            if (count > static_cast<std::uint64_t>(end - p) / 4)
+                return false;
+            for (std::uint32_t k = 0; k < count; ++k, p += 4)
+                if (Dword(p) > bound)
+                    return false;
+            break;
+        }
+        case 7: { // float list
+            if (end - p < 4)
+                return false;
+            const std::uint32_t count = Dword(p);
+            p += 4;
+            if (count > static_cast<std::uint64_t>(end - p) / floatBytes)
+                return false;
+            p += static_cast<std::size_t>(count) * floatBytes;
+            break;
+        }
+        case 0x0a: // {
+            if (++depth > kMaxNesting)
+                return false;
+            break;
+        case 0x0b: // }
+            break;
+        default: // other punctuation and keywords carry no data
+            if (token < 0x0a || token > 0x34)
+                return false;
+            break;
+        }
+        out.append(reinterpret_cast<const char*>(tokenStart),
+                   static_cast<std::size_t>(p - tokenStart));
+        if (token == 0x0b) {
+            depth = std::max(0, depth - 1);
+            if (depth == 0) {
+                if (wrapped)
+                    word(0x0b);
+                wrapped = false;
+                expectingObject = true;
+            }
+        } else if (depth == 0 && token != 0x0a) {
+            expectingObject = false;
+        }
+    }
+    if (p != end)
+        return false;
+    body.swap(out);
+    return true;
+}
+
+} // namespace
+
+HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::string& out) {
+    out.clear();
+    if (!data || size < kHeaderBytes || std::memcmp(data, "xof ", 4) != 0)
+        return D3DXERR_INVALIDDATA;
+    const std::string format(reinterpret_cast<const char*>(data) + 8, 4);
+    const std::string floatSize(reinterpret_cast<const char*>(data) + 12, 4);
+    if (floatSize != "0032" && floatSize != "0064")
+        return D3DXERR_INVALIDDATA;
+    const bool binary = format == "bin " || format == "bzip";
+    const bool compressed = format == "tzip" || format == "bzip";
+    if (!binary && format != "txt " && !compressed)
+        return D3DXERR_INVALIDDATA;
+
+    out.assign(reinterpret_cast<const char*>(data), kHeaderBytes);
+    out.replace(8, 4, binary ? "bin " : "txt ");
+    if (compressed) {
+        // The importer skips the rest of a text file's header line; the
+        // inflated body starts on a line of its own.
+        if (!binary)
+            out.push_back('\n');
+        if (!Inflate(data + kHeaderBytes, data + size, out))
+            return D3DXERR_INVALIDDATA;
+    } else {
+        out.append(reinterpret_cast<const char*>(data) + kHeaderBytes, size - kHeaderBytes);
+    }
+    // The importer reads the body as a C string in places; an embedded NUL
+    // ends it early, which is harmless, but the bound must cover the whole.
+    const std::uint64_t bound = std::max<std::uint64_t>(out.size(), 1u << 16);
+    if (binary) {
+        if (!PrepareBinaryBody(out, kHeaderBytes, bound, floatSize == "0064" ? 8 : 4))
+            return D3DXERR_INVALIDDATA;
+    } else if (!PrepareTextBody(out, kHeaderBytes, bound)) {
+        return D3DXERR_INVALIDDATA;
+    }
+    return S_OK;
+}
+
+} // namespace rd::d3dx

@@ -1,0 +1,283 @@
+// X files through Assimp's X importer, turned back into what the file says.
+//
+// The importer, asked for no post-processing, still converts the scene to
+// its right-handed convention: it negates z of positions and normals,
+// mirrors every frame matrix the same way (S·M·S with S = diag(1, 1, -1, 1))
+// and reverses each face's index order; it also stores v as 1 - v, keeps
+// column-vector matrices (the transpose of the file's), splits each mesh by
+// material and gives every face corner its own vertex. Each step is undone
+// here, and corners equal in position, normal and texture coordinate are
+// welded back into one vertex, so a vertex splits only where the file's
+// faces give it different normals or coordinates.
+#include "platform/d3dx/mesh/x_loader.h"
+
+#include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_file_check.h"
+#include "platform/d3dx/mesh/x_file_input.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace rd::d3dx {
+namespace {
+
+constexpr int kMaxNodeDepth = 512;
+
+D3DXMATRIX FrameMatrix(const aiMatrix4x4& a) {
+    // Undo the mirror, then transpose into the row-vector form.
+    float m[4][4] = {{a.a1, a.a2, a.a3, a.a4},
+                     {a.b1, a.b2, a.b3, a.b4},
+                     {a.c1, a.c2, a.c3, a.c4},
+                     {a.d1, a.d2, a.d3, a.d4}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if ((i == 2) != (j == 2))
+                m[i][j] = -m[i][j];
+    D3DXMATRIX out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.m[r][c] = m[c][r];
+    return out;
+}
+
+bool IsIdentity(const D3DXMATRIX& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.m[r][c] != (r == c ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
+D3DCOLORVALUE Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
+                     D3DCOLORVALUE fallback) {
+    aiColor4D c;
+    if (material.Get(key, type, index, c) != AI_SUCCESS)
+        return fallback;
+    return {c.r, c.g, c.b, c.a};
+}
+
+LoadedMaterial ConvertMaterial(const aiMaterial& m) {
+    LoadedMaterial out;
+    D3DMATERIAL9& d = out.material;
+    d.Diffuse = Colour(m, AI_MATKEY_COLOR_DIFFUSE, {1, 1, 1, 1});
+    d.Ambient = Colour(m, AI_MATKEY_COLOR_AMBIENT, {0, 0, 0, 0});
+    d.Specular = Colour(m, AI_MATKEY_COLOR_SPECULAR, {0, 0, 0, 1});
+    d.Emissive = Colour(m, AI_MATKEY_COLOR_EMISSIVE, {0, 0, 0, 1});
+    float power = 0.0f;
+    if (m.Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS)
+        d.Power = power;
+    // The importer files a material's only texture as its diffuse one, and
+    // sorts several by their names; the diffuse one is the one drawn.
+    aiString path;
+    if (m.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS) {
+        out.textureFile = path.C_Str();
+    } else {
+        for (int type = aiTextureType_NONE + 1; type < AI_TEXTURE_TYPE_MAX; ++type)
+            if (m.GetTexture(static_cast<aiTextureType>(type), 0, &path) == AI_SUCCESS) {
+                out.textureFile = path.C_Str();
+                break;
+            }
+    }
+    return out;
+}
+
+class SceneFlattener {
+public:
+    SceneFlattener(const aiScene& scene, MeshData& out) : scene_(scene), out_(out) {}
+
+    bool Run() {
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
+            const aiMesh* mesh = scene_.mMeshes[i];
+            if (!mesh)
+                return false;
+            normals_ = normals_ || mesh->HasNormals();
+            texCoords_ = texCoords_ || mesh->HasTextureCoords(0);
+        }
+        out_.fvf = D3DFVF_XYZ | (normals_ ? D3DFVF_NORMAL : 0) | (texCoords_ ? D3DFVF_TEX1 : 0);
+        stride_ = FloatsPerVertex(out_.fvf);
+        for (unsigned i = 0; i < scene_.mNumMaterials; ++i) {
+            if (!scene_.mMaterials[i])
+                return false;
+            out_.materials.push_back(ConvertMaterial(*scene_.mMaterials[i]));
+        }
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        return !scene_.mRootNode || Visit(*scene_.mRootNode, identity, 0);
+    }
+
+private:
+    using Key = std::array<std::uint32_t, 8>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 1469598103934665603ull;
+            for (std::uint32_t v : k)
+                h = (h ^ v) * 1099511628211ull;
+            return h;
+        }
+    };
+
+    bool Visit(const aiNode& node, const D3DXMATRIX& parent, int depth) {
+        if (depth > kMaxNodeDepth)
+            return false;
+        D3DXMATRIX world = FrameMatrix(node.mTransformation);
+        D3DXMatrixMultiply(&world, &world, &parent);
+        // Vertices are welded within a frame: the importer's split of one
+        // file mesh by material stays inside the frame that holds it.
+        std::unordered_map<Key, std::uint32_t, KeyHash> welded;
+        for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+            if (node.mMeshes[i] >= scene_.mNumMeshes)
+                return false;
+            if (!AddMesh(*scene_.mMeshes[node.mMeshes[i]], world, welded))
+                return false;
+        }
+        for (unsigned i = 0; i < node.mNumChildren; ++i)
+            if (!node.mChildren[i] || !Visit(*node.mChildren[i], world, depth + 1))
+                return false;
+        return true;
+    }
+
+    bool AddMesh(const aiMesh& mesh, const D3DXMATRIX& world,
+                 std::unordered_map<Key, std::uint32_t, KeyHash>& welded) {
+        if (mesh.mMaterialIndex >= out_.materials.size() || (mesh.mNumVertices && !mesh.mVertices))
+            return false;
+        const bool moved = !IsIdentity(world);
+        // Normals go through the inverse transpose, so that they stay
+        // perpendicular under a frame's scale.
+        D3DXMATRIX normalMatrix = world;
+        if (moved) {
+            D3DXMATRIX inverse;
+            if (D3DXMatrixInverse(&inverse, nullptr, &world))
+                D3DXMatrixTranspose(&normalMatrix, &inverse);
+        }
+        std::vector<std::uint32_t> corners;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices < 3 || !face.mIndices)
+                continue; // points and lines are not drawn as faces
+            corners.clear();
+            // The importer reversed the file's order; read it backwards.
+            for (unsigned k = face.mNumIndices; k-- > 0;) {
+                const unsigned v = face.mIndices[k];
+                if (v >= mesh.mNumVertices)
+                    return false;
+                corners.push_back(Vertex(mesh, v, moved, world, normalMatrix, welded));
+            }
+            // A polygon becomes a fan around its first corner.
+            for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+                out_.indices.insert(out_.indices.end(), {corners[0], corners[k], corners[k + 1]});
+                out_.attributes.push_back(mesh.mMaterialIndex);
+            }
+        }
+        return true;
+    }
+
+    std::uint32_t Vertex(const aiMesh& mesh, unsigned v, bool moved, const D3DXMATRIX& world,
+                         const D3DXMATRIX& normalMatrix,
+                         std::unordered_map<Key, std::uint32_t, KeyHash>& welded) {
+        float values[8] = {};
+        D3DXVECTOR3 p(mesh.mVertices[v].x, mesh.mVertices[v].y, -mesh.mVertices[v].z);
+        if (moved)
+            D3DXVec3TransformCoord(&p, &p, &world);
+        unsigned n = 0;
+        values[n++] = p.x;
+        values[n++] = p.y;
+        values[n++] = p.z;
+        if (normals_) {
+            D3DXVECTOR3 normal(0, 0, 0);
+            if (mesh.mNormals)
+                normal = D3DXVECTOR3(mesh.mNormals[v].x, mesh.mNormals[v].y, -mesh.mNormals[v].z);
+            if (moved) {
+                D3DXVec3TransformNormal(&normal, &normal, &normalMatrix);
+                D3DXVec3Normalize(&normal, &normal);
+            }
+            values[n++] = normal.x;
+            values[n++] = normal.y;
+            values[n++] = normal.z;
+        }
+        if (texCoords_) {
+            const aiVector3D* uv = mesh.mTextureCoords[0];
+            values[n++] = uv ? uv[v].x : 0.0f;
+            values[n++] = uv ? 1.0f - uv[v].y : 0.0f;
+        }
+        Key key{};
+        std::memcpy(key.data(), values, sizeof(float) * n);
+        const auto [it, added] = welded.try_emplace(key, out_.VertexCount());
+        if (added)
+            out_.vertices.insert(out_.vertices.end(), values, values + stride_);
+        return it->second;
+    }
+
+    const aiScene& scene_;
+    MeshData& out_;
+    bool normals_ = false;
+    bool texCoords_ = false;
+    unsigned stride_ = 3;
+};
+
+} // namespace
+
+HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
+    out = MeshData{};
+    std::string prepared;
+    HRESULT hr = PrepareXFileInput(static_cast<const unsigned char*>(data), size, prepared);
+    if (FAILED(hr))
+        return hr;
+    hr = CheckXFileStructure(prepared);
+    if (FAILED(hr))
+        return hr;
+    try {
+        Assimp::Importer importer;
+        const aiScene* scene =
+            importer.ReadFileFromMemory(prepared.data(), prepared.size(), 0, "x");
+        if (!scene)
+            return D3DXERR_INVALIDDATA;
+        MeshData loaded;
+        if (!SceneFlattener(*scene, loaded).Run()) {
+            return D3DXERR_INVALIDDATA;
+        }
+        if (loaded.attributes.empty())
+            return D3DXERR_LOADEDMESHASNODATA;
+        out = std::move(loaded);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::exception&) {
+        return D3DXERR_INVALIDDATA;
+    }
+    return S_OK;
+}
+
+HRESULT LoadXFile(const char* path, MeshData& out) {
+    out = MeshData{};
+    if (!path)
+        return D3DERR_INVALIDCALL;
+    // An empty name (a media search that found nothing) names no file.
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[1 << 16];
+    bool readError = false;
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) {
+            readError = std::ferror(file) != 0;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (readError)
+        return D3DXERR_INVALIDDATA;
+    return LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+}
+
+} // namespace rd::d3dx

@@ -1,0 +1,20 @@
+// Loads an X file (text, binary or compressed) into MeshData through Assimp:
+// every mesh of the frame hierarchy in one, with its frame's transform
+// applied, in Direct3D's left-handed coordinates and winding as the file
+// has them, vertices shared as in the file.
+#pragma once
+
+#include "platform/d3dx/mesh/mesh_data.h"
+
+#include <cstddef>
+
+namespace rd::d3dx {
+
+// S_OK; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the file does not
+// exist; D3DXERR_INVALIDDATA when it cannot be read or parsed;
+// D3DXERR_LOADEDMESHASNODATA when it holds no triangle. out is complete only
+// on S_OK.
+HRESULT LoadXFile(const char* path, MeshData& out);
+HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out);
+
+} // namespace rd::d3dx

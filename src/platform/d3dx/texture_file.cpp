@@ -1,0 +1,125 @@
+// D3DXCreateTextureFromFileA through stb_image: BMP, PNG, JPEG, TGA and the
+// other formats it reads. The texture has the file's size, a full mip chain
+// (each level the 2 × 2 box average of the one above), A8R8G8B8 when the
+// file has alpha and X8R8G8B8 when it has none, in the managed pool.
+#include "platform/d3dx/d3dx9.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Image HalfSize(const Image& source) {
+    Image out;
+    out.width = std::max(1, source.width / 2);
+    out.height = std::max(1, source.height / 2);
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int sx = std::min(source.width - 1, 2 * x + dx);
+                        const int sy = std::min(source.height - 1, 2 * y + dy);
+                        sum +=
+                            source.rgba[(static_cast<std::size_t>(sy) * source.width + sx) * 4 + c];
+                    }
+                out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4 + c] =
+                    static_cast<unsigned char>((sum + 2) / 4);
+            }
+    return out;
+}
+
+HRESULT Upload(IDirect3DTexture9* texture, UINT level, const Image& image) {
+    D3DLOCKED_RECT locked{};
+    const HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(static_cast<unsigned char*>(locked.pBits) +
+                                             static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+        const unsigned char* p = &image.rgba[static_cast<std::size_t>(y) * image.width * 4];
+        for (int x = 0; x < image.width; ++x, p += 4)
+            row[x] = (static_cast<DWORD>(p[3]) << 24) | (static_cast<DWORD>(p[0]) << 16) |
+                     (static_cast<DWORD>(p[1]) << 8) | p[2];
+    }
+    texture->UnlockRect(level);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
+                                   IDirect3DTexture9** texture) {
+    if (texture)
+        *texture = nullptr;
+    if (!device || !srcFile || !texture)
+        return D3DERR_INVALIDCALL;
+    std::FILE* file = std::fopen(srcFile, "rb");
+    if (!file)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError || bytes.empty() || bytes.size() > 0x7FFFFFFF)
+        return D3DXERR_INVALIDDATA;
+
+    Image image;
+    int channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.width,
+                              &image.height, &channels, 4),
+        stbi_image_free);
+    if (!pixels || image.width <= 0 || image.height <= 0)
+        return D3DXERR_INVALIDDATA;
+    try {
+        image.rgba.assign(pixels.get(),
+                          pixels.get() + static_cast<std::size_t>(image.width) * image.height * 4);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    pixels.reset();
+
+    // Grey-alpha and RGBA files keep their alpha; the others are opaque.
+    const bool alpha = channels == 2 || channels == 4;
+    UINT levels = 1;
+    for (int size = std::max(image.width, image.height); size > 1; size /= 2)
+        ++levels;
+    IDirect3DTexture9* made = nullptr;
+    HRESULT hr = device->CreateTexture(
+        static_cast<UINT>(image.width), static_cast<UINT>(image.height), levels, 0,
+        alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &made, nullptr);
+    if (FAILED(hr))
+        return hr;
+    try {
+        for (UINT level = 0; level < levels; ++level) {
+            if (level > 0)
+                image = HalfSize(image);
+            if (FAILED(hr = Upload(made, level, image))) {
+                made->Release();
+                return hr;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        made->Release();
+        return E_OUTOFMEMORY;
+    }
+    *texture = made;
+    return S_OK;
+}

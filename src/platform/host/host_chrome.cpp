@@ -1,0 +1,361 @@
+// The chrome, drawn with Dear ImGui from the window layer's own data: the
+// menu bar of a window with a menu, and a dialog's controls laid out at
+// their template positions. Mnemonics are shown with the & stripped (ImGui
+// draws no underlines). What the user does here is queued and applied after
+// the frame, since it runs window procedures that may change the controls.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl.h"
+#include "platform/host/host_state.h"
+#include "platform/win32/window_internal.h"
+
+namespace rd::host {
+
+namespace {
+
+constexpr float kFontPixels = 13.0f;
+
+enum class ActionKind { MenuOpened, MenuClosed, MenuChosen, Click, ChooseItem };
+struct ChromeAction {
+    ActionKind kind;
+    HWND window;
+    int value;
+};
+std::vector<ChromeAction>& Actions() {
+    static std::vector<ChromeAction> actions;
+    return actions;
+}
+
+// The dialog font "MS Shell Dlg" is a sans-serif face; fontconfig picks the
+// machine's (Liberation Sans on Debian, metric-compatible with Arial).
+const std::string& FontPath() {
+    static const std::string path = [] {
+        std::string found;
+        if (!FcInit())
+            return found;
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
+        if (!pattern)
+            return found;
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                found = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        return found;
+    }();
+    return path;
+}
+
+ImFont* AddChromeFont(ImFontAtlas* atlas) {
+    const std::string& path = FontPath();
+    ImFont* font = nullptr;
+    if (!path.empty())
+        font = atlas->AddFontFromFileTTF(path.c_str(), kFontPixels);
+    if (!font) {
+        ImFontConfig config;
+        config.SizePixels = kFontPixels;
+        font = atlas->AddFontDefault(&config);
+    }
+    return font;
+}
+
+// "E&xit\tESC" → label "Exit", shortcut "ESC"; "&&" stays one "&".
+std::string Label(const std::string& text, std::string* shortcut = nullptr) {
+    std::string label;
+    size_t i = 0;
+    for (; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                label += text[++i];
+            continue;
+        }
+        label += text[i];
+    }
+    if (shortcut)
+        *shortcut = i < text.size() ? text.substr(i + 1) : std::string();
+    return label;
+}
+
+bool EnsureChrome(HostWindow& w) {
+    if (w.chromeReady)
+        return true;
+    if (w.imgui)
+        return false; // tried and failed
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    w.imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(w.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    AddChromeFont(io.Fonts);
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0.0f;
+    style.FrameRounding = 0.0f;
+    style.PopupRounding = 0.0f;
+    style.FrameBorderSize = 1.0f;
+    style.WindowBorderSize = 0.0f;
+    style.FramePadding = ImVec2(6.0f, 3.0f);
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
+    style.Colors[ImGuiCol_MenuBarBg] = ImVec4(0.96f, 0.96f, 0.96f, 1.0f);
+    w.chromeReady =
+        ImGui_ImplSDL2_InitForOpenGL(w.sdl, w.gl) && ImGui_ImplOpenGL3_Init("#version 410");
+    ImGui::SetCurrentContext(previous);
+    return w.chromeReady;
+}
+
+void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
+    const win32::Menu* menu = win32::FindMenu(layer.menu);
+    bool open = false;
+    // The owner of a modal dialog shows its menu bar but takes no clicks.
+    const bool disabled = (layer.style & WS_DISABLED) != 0;
+    if (disabled)
+        ImGui::BeginDisabled();
+    if (menu && ImGui::BeginMainMenuBar()) {
+        int index = 0;
+        for (const win32::MenuItem& item : menu->items) {
+            ImGui::PushID(index++);
+            const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+            if (item.flags & MF_POPUP) {
+                const win32::Menu* popup = win32::FindMenu(item.popup);
+                if (ImGui::BeginMenu(Label(item.text).c_str(), enabled)) {
+                    open = true;
+                    int sub = 0;
+                    for (const win32::MenuItem& entry :
+                         popup ? popup->items : std::vector<win32::MenuItem>{}) {
+                        ImGui::PushID(sub++);
+                        if (entry.flags & MF_SEPARATOR) {
+                            ImGui::Separator();
+                        } else {
+                            std::string shortcut;
+                            const std::string label = Label(entry.text, &shortcut);
+                            if (ImGui::MenuItem(label.c_str(),
+                                                shortcut.empty() ? nullptr : shortcut.c_str(),
+                                                false, !(entry.flags & (MF_GRAYED | MF_DISABLED))))
+                                Actions().push_back({ActionKind::MenuChosen, w.window, entry.id});
+                        }
+                        ImGui::PopID();
+                    }
+                    ImGui::EndMenu();
+                }
+            } else if (ImGui::MenuItem(Label(item.text).c_str(), nullptr, false, enabled)) {
+                Actions().push_back({ActionKind::MenuChosen, w.window, item.id});
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    if (disabled)
+        ImGui::EndDisabled();
+    if (open != w.menuOpen) {
+        w.menuOpen = open;
+        Actions().push_back({open ? ActionKind::MenuOpened : ActionKind::MenuClosed, w.window, 0});
+    }
+}
+
+void DrawGroupBox(const win32::Window& c, const ImVec2& origin) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float half = ImGui::GetFontSize() * 0.5f;
+    const ImVec2 a(origin.x + c.rect.left, origin.y + c.rect.top + half);
+    const ImVec2 b(origin.x + c.rect.right, origin.y + c.rect.bottom);
+    draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
+    const std::string label = Label(c.text);
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+    const ImVec2 at(a.x + 6.0f, origin.y + c.rect.top);
+    draw->AddRectFilled(ImVec2(at.x - 2.0f, at.y), ImVec2(at.x + size.x + 2.0f, at.y + size.y),
+                        ImGui::GetColorU32(ImGuiCol_WindowBg));
+    draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+}
+
+void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int height) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##dialog", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    const ImVec2 origin = ImGui::GetWindowPos();
+    bool popupOpen = false;
+    int index = 0;
+    for (HWND handle : dialog.children) {
+        const win32::Window* c = win32::FindWindow(handle);
+        if (!c || !(c->style & WS_VISIBLE))
+            continue;
+        ImGui::PushID(index++);
+        const bool disabled = (c->style & WS_DISABLED) != 0;
+        if (disabled)
+            ImGui::BeginDisabled();
+        const ImVec2 pos(static_cast<float>(c->rect.left), static_cast<float>(c->rect.top));
+        const ImVec2 size(static_cast<float>(c->rect.right - c->rect.left),
+                          static_cast<float>(c->rect.bottom - c->rect.top));
+        const std::string label = Label(c->text);
+        switch (c->kind) {
+        case win32::ControlKind::Static:
+            ImGui::SetCursorPos(pos);
+            ImGui::TextUnformatted(label.c_str());
+            break;
+        case win32::ControlKind::GroupBox:
+            DrawGroupBox(*c, origin);
+            break;
+        case win32::ControlKind::PushButton:
+        case win32::ControlKind::DefPushButton: {
+            ImGui::SetCursorPos(pos);
+            const bool isDefault = c->kind == win32::ControlKind::DefPushButton;
+            if (isDefault)
+                ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+            if (ImGui::Button(label.c_str(), size))
+                Actions().push_back({ActionKind::Click, handle, 0});
+            if (isDefault)
+                ImGui::PopStyleVar();
+            break;
+        }
+        case win32::ControlKind::AutoRadioButton:
+            ImGui::SetCursorPos(ImVec2(pos.x, pos.y + (size.y - ImGui::GetFrameHeight()) * 0.5f));
+            if (ImGui::RadioButton(label.c_str(), c->checked))
+                Actions().push_back({ActionKind::Click, handle, 0});
+            break;
+        case win32::ControlKind::ComboBox: {
+            ImGui::SetCursorPos(pos);
+            ImGui::SetNextItemWidth(size.x);
+            const char* preview =
+                (c->selection >= 0 && c->selection < static_cast<int>(c->items.size()))
+                    ? c->items[static_cast<size_t>(c->selection)].text.c_str()
+                    : "";
+            // The template's height is the height of the open list.
+            ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, size.y));
+            if (ImGui::BeginCombo("##combo", preview)) {
+                popupOpen = true;
+                for (int i = 0; i < static_cast<int>(c->items.size()); ++i) {
+                    ImGui::PushID(i);
+                    if (ImGui::Selectable(c->items[static_cast<size_t>(i)].text.c_str(),
+                                          i == c->selection))
+                        Actions().push_back({ActionKind::ChooseItem, handle, i});
+                    ImGui::PopID();
+                }
+                ImGui::EndCombo();
+            }
+            break;
+        }
+        }
+        if (disabled)
+            ImGui::EndDisabled();
+        ImGui::PopID();
+    }
+    ImGui::End();
+    w.menuOpen = popupOpen;
+}
+
+} // namespace
+
+SIZE DialogBaseUnits() {
+    // As the platform measures them: the average width of the 52 letters,
+    // rounded, and the font's height.
+    static const SIZE units = [] {
+        ImFontAtlas atlas;
+        ImFont* font = AddChromeFont(&atlas);
+        atlas.Build();
+        const ImVec2 s = font->CalcTextSizeA(
+            kFontPixels, FLT_MAX, 0.0f, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const LONG cx = (static_cast<LONG>(s.x) / 26 + 1) / 2;
+        return SIZE{cx > 0 ? cx : 6, static_cast<LONG>(kFontPixels)};
+    }();
+    return units;
+}
+
+void DrawChrome(HostWindow& w, int width, int height) {
+    const win32::Window* layer = win32::FindWindow(w.window);
+    if (!layer || (!w.dialog && !layer->menu && !w.menuOpen))
+        return;
+    if (!EnsureChrome(w))
+        return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(w.imgui);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    if (w.closePopups) {
+        // Escape closes an open menu or list, as on the platform.
+        if (ImGui::GetCurrentContext()->OpenPopupStack.Size > 0)
+            ImGui::ClosePopupToLevel(0, true);
+        w.closePopups = false;
+    }
+    if (w.dialog)
+        DrawDialog(w, *layer, width, height);
+    else
+        DrawMenuBar(w, *layer);
+    ImGui::Render();
+    glViewport(0, 0, width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImGui::SetCurrentContext(previous);
+}
+
+void ReleaseChrome(HostWindow& w) {
+    if (!w.imgui)
+        return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = w.imgui;
+    ImGui::SetCurrentContext(context);
+    if (w.chromeReady) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    ImGui::DestroyContext(context);
+    w.imgui = nullptr;
+    w.chromeReady = false;
+    ImGui::SetCurrentContext(previous == context ? nullptr : previous);
+}
+
+void ChromeEvent(HostWindow& w, const SDL_Event& event) {
+    if (!w.chromeReady)
+        return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(w.imgui);
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    ImGui::SetCurrentContext(previous);
+    w.repaintFrames = std::max(w.repaintFrames, 2);
+}
+
+bool ChromeWantsKeyboard(const HostWindow& w) {
+    return w.menuOpen;
+}
+
+void ApplyChromeActions() {
+    std::vector<ChromeAction> actions;
+    actions.swap(Actions());
+    for (const ChromeAction& a : actions) {
+        switch (a.kind) {
+        case ActionKind::MenuOpened:
+            win32::HostMenuOpened(a.window);
+            break;
+        case ActionKind::MenuClosed:
+            win32::HostMenuClosed(a.window);
+            break;
+        case ActionKind::MenuChosen:
+            win32::HostMenuChosen(a.window, static_cast<WORD>(a.value));
+            break;
+        case ActionKind::Click:
+            win32::HostClickControl(a.window);
+            break;
+        case ActionKind::ChooseItem:
+            win32::HostChooseComboItem(a.window, a.value);
+            break;
+        }
+    }
+}
+
+} // namespace rd::host

@@ -1,0 +1,428 @@
+// Modal dialogs built from the program's dialog templates, and their
+// controls: static labels, group boxes, push buttons, auto radio buttons and
+// drop-down-list combo boxes with the CB_ messages. The modal loop runs on
+// the calling thread and dispatches every window's messages (the owner keeps
+// painting) until EndDialog.
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/host/host.h"
+#include "platform/host/host_windows.h"
+#include "platform/win32/window_internal.h"
+
+namespace rd::win32 {
+
+namespace {
+
+constexpr DWORD kErrorControlIdNotFound = 1421;
+
+std::vector<HWND>& Dialogs() {
+    static std::vector<HWND> dialogs;
+    return dialogs;
+}
+
+const char* ClassOf(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Static:
+        return "STATIC";
+    case ControlKind::ComboBox:
+        return "COMBOBOX";
+    default:
+        return "BUTTON";
+    }
+}
+
+void Repaint(const Window& control) {
+    host::RequestRepaint(control.isControl ? control.parent : control.handle);
+}
+
+LRESULT ComboMessage(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto count = static_cast<LRESULT>(w.items.size());
+    const auto index = static_cast<LRESULT>(static_cast<INT_PTR>(wParam));
+    const bool valid = index >= 0 && index < count;
+    switch (message) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+        ComboItem item;
+        item.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        LRESULT at = count;
+        if (message == CB_INSERTSTRING) {
+            if (index > count)
+                return CB_ERR;
+            if (index >= 0)
+                at = index;
+        } else if (w.style & CBS_SORT) {
+            at = std::upper_bound(w.items.begin(), w.items.end(), item.text,
+                                  [](const std::string& t, const ComboItem& i) {
+                                      return strcasecmp(t.c_str(), i.text.c_str()) < 0;
+                                  }) -
+                 w.items.begin();
+        }
+        w.items.insert(w.items.begin() + at, std::move(item));
+        if (w.selection >= at)
+            ++w.selection;
+        Repaint(w);
+        return at;
+    }
+    case CB_DELETESTRING:
+        if (!valid)
+            return CB_ERR;
+        w.items.erase(w.items.begin() + index);
+        if (w.selection == index)
+            w.selection = -1;
+        else if (w.selection > index)
+            --w.selection;
+        Repaint(w);
+        return static_cast<LRESULT>(w.items.size());
+    case CB_RESETCONTENT:
+        w.items.clear();
+        w.selection = -1;
+        Repaint(w);
+        return CB_OKAY;
+    case CB_GETCOUNT:
+        return count;
+    case CB_SETITEMDATA:
+        if (!valid)
+            return CB_ERR;
+        w.items[static_cast<size_t>(index)].data = lParam;
+        return CB_OKAY;
+    case CB_GETITEMDATA:
+        return valid ? w.items[static_cast<size_t>(index)].data : CB_ERR;
+    case CB_SETCURSEL:
+        // Out of range (or -1) clears the selection and reports CB_ERR.
+        w.selection = valid ? static_cast<int>(index) : -1;
+        Repaint(w);
+        return valid ? index : CB_ERR;
+    case CB_GETCURSEL:
+        return w.selection >= 0 ? w.selection : CB_ERR;
+    case CB_GETLBTEXTLEN:
+        return valid ? static_cast<LRESULT>(w.items[static_cast<size_t>(index)].text.size())
+                     : CB_ERR;
+    case CB_GETLBTEXT: {
+        if (!valid || !lParam)
+            return CB_ERR;
+        const std::string& text = w.items[static_cast<size_t>(index)].text;
+        std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+        return static_cast<LRESULT>(text.size());
+    }
+    default:
+        return DefWindowProcA(w.handle, message, wParam, lParam);
+    }
+}
+
+LRESULT ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = FindWindow(window);
+    if (!w)
+        return 0;
+    if (w->kind == ControlKind::ComboBox && message >= CB_GETEDITSEL && message <= 0x0163)
+        return ComboMessage(*w, message, wParam, lParam);
+    switch (message) {
+    case BM_GETCHECK:
+        return w->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        w->checked = wParam == BST_CHECKED;
+        Repaint(*w);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+HWND CancelButton(HWND dialog) {
+    const Window* d = FindWindow(dialog);
+    if (!d)
+        return nullptr;
+    for (HWND c : d->children) {
+        if (FindWindow(c)->id == IDCANCEL)
+            return c;
+    }
+    return nullptr;
+}
+
+LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* d = FindWindow(window);
+    if (!d)
+        return 0;
+    if (d->dialogProc) {
+        const INT_PTR handled = d->dialogProc(window, message, wParam, lParam);
+        if (handled)
+            return handled;
+    }
+    switch (message) {
+    case WM_CLOSE:
+        // The close box of a dialog means Cancel.
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(CancelButton(window)));
+        return 0;
+    case WM_INITDIALOG:
+        return TRUE;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// The group of an auto radio button: from the nearest control at or before
+// it with WS_GROUP to the control before the next one with WS_GROUP.
+std::vector<HWND> RadioGroupOf(const Window& radio) {
+    const Window* d = FindWindow(radio.parent);
+    if (!d)
+        return {};
+    const auto& c = d->children;
+    const auto self = std::find(c.begin(), c.end(), radio.handle) - c.begin();
+    auto first = self;
+    while (first > 0 && !(FindWindow(c[static_cast<size_t>(first)])->style & WS_GROUP))
+        --first;
+    std::vector<HWND> group;
+    for (auto i = first; i < static_cast<decltype(i)>(c.size()); ++i) {
+        const Window* w = FindWindow(c[static_cast<size_t>(i)]);
+        if (i != first && (w->style & WS_GROUP))
+            break;
+        if (w->kind == ControlKind::AutoRadioButton)
+            group.push_back(w->handle);
+    }
+    return group;
+}
+
+// Dispatches one message of the modal loop; the dialog's own keys come first.
+void DispatchModal(HWND dialog, MSG& msg) {
+    const bool forDialog = msg.hwnd == dialog || GetParent(msg.hwnd) == dialog;
+    if (forDialog && msg.message == WM_KEYDOWN) {
+        if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+            HostDialogCancel(dialog);
+            return;
+        }
+        if (msg.wParam == static_cast<WPARAM>(VK_RETURN)) {
+            const HWND ok = GetDlgItem(dialog, IDOK);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(ok));
+            return;
+        }
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+} // namespace
+
+const std::vector<HWND>& OpenDialogs() {
+    return Dialogs();
+}
+
+void HostClickControl(HWND control) {
+    Window* w = FindWindow(control);
+    if (!w || !w->isControl || (w->style & WS_DISABLED))
+        return;
+    const HWND dialog = w->parent;
+    switch (w->kind) {
+    case ControlKind::AutoRadioButton:
+        for (HWND other : RadioGroupOf(*w))
+            SendMessageA(other, BM_SETCHECK, other == control ? BST_CHECKED : BST_UNCHECKED, 0);
+        [[fallthrough]];
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+        if ((w = FindWindow(control)))
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(w->id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(control));
+        break;
+    default:
+        break;
+    }
+}
+
+void HostChooseComboItem(HWND control, int index) {
+    Window* w = FindWindow(control);
+    if (!w || w->kind != ControlKind::ComboBox || (w->style & WS_DISABLED))
+        return;
+    if (index < 0 || index >= static_cast<int>(w->items.size()) || index == w->selection)
+        return;
+    w->selection = index;
+    Repaint(*w);
+    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(w->id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+void HostDialogCancel(HWND dialog) {
+    if (!IsWindow(dialog))
+        return;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(CancelButton(dialog)));
+}
+
+} // namespace rd::win32
+
+using namespace rd::win32;
+namespace host = rd::host;
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                        LPARAM initParam) {
+    if (owner && !IsWindow(owner)) {
+        SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return 0;
+    }
+    const DialogResource* t = FindDialogResource(templateName);
+    if (!t) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return -1;
+    }
+    if (!host::EnsureVideo())
+        return -1;
+
+    // Dialog units: a quarter of the font's average character width across,
+    // an eighth of its height down.
+    const SIZE base = host::DialogBaseUnits();
+    const auto px = [&](int du) { return du * base.cx / 4; };
+    const auto py = [&](int du) { return du * base.cy / 8; };
+    const int width = px(t->cx);
+    const int height = py(t->cy);
+    RECT around = host::DesktopRect();
+    if (owner)
+        GetWindowRect(owner, &around);
+    const int x = (around.left + around.right - width) / 2;
+    const int y = std::max<int>(host::DesktopRect().top, (around.top + around.bottom - height) / 2);
+
+    auto prepared = std::make_unique<Window>();
+    prepared->isDialog = true;
+    prepared->dialogProc = dialogProc;
+    prepared->dialogTemplate = t;
+    const HWND dialog = CreateWindowRecord(
+        0, "#32770", &DialogWindowProc, nullptr, t->caption, t->style & ~WS_VISIBLE,
+        RECT{x, y, x + width, y + height}, owner, nullptr, instance, nullptr, std::move(prepared));
+    if (!dialog)
+        return -1;
+    for (int i = 0; i < t->controlCount; ++i) {
+        const DialogControlResource& c = t->controls[i];
+        auto control = std::make_unique<Window>();
+        control->isControl = true;
+        control->kind = c.kind;
+        control->checked = false;
+        const RECT rect{px(c.x), py(c.y), px(c.x + c.cx), py(c.y + c.cy)};
+        CreateWindowRecord(0, ClassOf(c.kind), &ControlProc, nullptr, c.text, c.style | WS_CHILD,
+                           rect, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                           instance, nullptr, std::move(control));
+    }
+
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    Dialogs().push_back(dialog);
+    HWND firstControl = nullptr;
+    if (const Window* d = FindWindow(dialog); d && !d->children.empty())
+        firstControl = d->children.front();
+    SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstControl), initParam);
+
+    INT_PTR result = IDCANCEL;
+    bool quit = false;
+    int quitCode = 0;
+    if (Window* d = FindWindow(dialog); d && !d->dialogEnded) {
+        ShowWindow(dialog, SW_SHOW);
+        host::HeadlessDialogOpened(dialog);
+    }
+    for (;;) {
+        Window* d = FindWindow(dialog);
+        if (!d || d->destroying)
+            break;
+        if (d->dialogEnded) {
+            result = d->dialogResult;
+            break;
+        }
+        MSG msg{};
+        WaitMessage(&msg, nullptr, 0, 0);
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        DispatchModal(dialog, msg);
+    }
+    if (const Window* d = FindWindow(dialog); d && d->dialogEnded)
+        result = d->dialogResult;
+
+    auto& open = Dialogs();
+    open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
+    if (ownerWasEnabled && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (IsWindow(dialog))
+        DestroyWindow(dialog);
+    // The loop ends on WM_QUIT too; the quit is left for the caller's loop.
+    if (quit)
+        PostQuitMessage(quitCode);
+    return result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    Window* d = FindWindow(dialog);
+    if (!d || !d->isDialog)
+        return FALSE;
+    d->dialogEnded = true;
+    d->dialogResult = result;
+    if (host::HasHostWindow(dialog))
+        host::SetHostWindowVisible(dialog, false);
+    // Wakes the modal loop if it is waiting (EndDialog from outside a
+    // message of its own, as the headless script does).
+    PostMessageA(dialog, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    const Window* d = FindWindow(dialog);
+    if (d) {
+        for (HWND c : d->children) {
+            if (FindWindow(c)->id == id)
+                return c;
+        }
+    }
+    SetLastError(kErrorControlIdNotFound);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND control) {
+    const Window* w = FindWindow(control);
+    return (w && !w->IsTopLevel()) ? w->id : 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND control = GetDlgItem(dialog, id);
+    return control ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    Window* w = FindWindow(window);
+    if (!w)
+        return FALSE;
+    const BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    if (static_cast<bool>(enable) == !wasDisabled)
+        return wasDisabled;
+    if (enable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
+    Repaint(*w);
+    SendMessageA(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+    const Window* w = FindWindow(window);
+    return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
+}
+
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+    const Window* d = FindWindow(dialog);
+    if (!d)
+        return FALSE;
+    for (HWND c : std::vector<HWND>(d->children)) {
+        const Window* w = FindWindow(c);
+        if (w && w->id >= firstId && w->id <= lastId)
+            SendMessageA(c, BM_SETCHECK, w->id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    const HWND control = GetDlgItem(dialog, id);
+    return control ? static_cast<UINT>(SendMessageA(control, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
+}
+
+// The controls' classes are the window layer's own; nothing to register.
+void InitCommonControls() {}

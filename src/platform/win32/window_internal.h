@@ -1,0 +1,150 @@
+// The window layer's own records: windows and controls, classes, menus and
+// accelerator tables, the message queue and the key state. Shared by the
+// files of the window layer and the host (which realises top-level windows
+// and turns its events into messages through the entry points at the end).
+//
+// Geometry: a top-level window's rectangle is its host window's content area
+// in screen coordinates, menu bar included; the frame and caption belong to
+// the desktop's window manager and are not part of it. The client area is the
+// rectangle below the menu bar. A child control's rectangle is in its
+// parent's client coordinates.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/resources.h"
+#include "platform/win32/win32.h"
+
+namespace rd::win32 {
+
+// [SECTION] Menus and accelerator tables
+struct MenuItem {
+    std::string text; // as loaded, with & and \t
+    WORD id = 0;
+    UINT flags = 0;
+    HMENU popup = nullptr;
+};
+struct Menu {
+    std::vector<MenuItem> items;
+    HWND attachedTo = nullptr;
+};
+Menu* FindMenu(HMENU menu);
+
+struct AcceleratorTable {
+    std::vector<ACCEL> entries;
+};
+
+// [SECTION] Windows and controls
+struct ComboItem {
+    std::string text;
+    LPARAM data = 0;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::string className;
+    WNDPROC proc = nullptr;
+    HCURSOR classCursor = nullptr;
+    HICON classIcon = nullptr;
+    HBRUSH classBackground = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;
+    HWND parent = nullptr; // owner of a top-level window, parent of a child
+    HMENU menu = nullptr;  // a child's HMENU is its control id
+    HINSTANCE instance = nullptr;
+    RECT rect{};         // screen coordinates (top-level) or parent client (child)
+    RECT restoredRect{}; // where a minimised or maximised window goes back to
+    bool minimized = false;
+    bool maximized = false;
+    bool needsPaint = false;
+    bool destroying = false;
+    LONG_PTR userData = 0;
+    std::vector<HWND> children;
+
+    // Controls
+    int id = 0;
+    ControlKind kind = ControlKind::Static;
+    bool isControl = false;
+    bool checked = false;
+    std::vector<ComboItem> items;
+    int selection = -1;
+
+    // Dialogs
+    bool isDialog = false;
+    DLGPROC dialogProc = nullptr;
+    bool dialogEnded = false;
+    INT_PTR dialogResult = 0;
+    const DialogResource* dialogTemplate = nullptr;
+
+    bool IsTopLevel() const { return !(style & WS_CHILD); }
+};
+
+Window* FindWindow(HWND window);
+// Every live top-level window, in creation order.
+std::vector<HWND> TopLevelWindows();
+// Client size of a window: its rectangle less the menu bar.
+SIZE ClientSize(const Window& w);
+int MenuBarHeightOf(const Window& w);
+
+// Calls the window's procedure (a dialog's goes through its dialog procedure
+// first). Safe when the window goes away during the call.
+LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Creates a window record of any kind (class windows, dialogs, controls)
+// with the platform's creation messages; `prepared` carries a dialog's or
+// control's own fields. nullptr when creation failed (nothing is left).
+HWND CreateWindowRecord(DWORD exStyle, const std::string& className, WNDPROC proc,
+                        const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect, HWND parent,
+                        HMENU menu, HINSTANCE instance, LPVOID param,
+                        std::unique_ptr<Window> prepared);
+
+// Moves and sizes a top-level or child window to `rect` and sends WM_MOVE /
+// WM_SIZE (kind `sizeKind`) for what changed. `fromHost`: the host already
+// shows the new geometry, so nothing is pushed back to it.
+void ApplyWindowRect(Window& w, const RECT& rect, WPARAM sizeKind, bool fromHost);
+
+// [SECTION] Queue
+bool HasPostedMessages();
+// GetMessageA's wait, for the modal loops as well.
+bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
+
+// [SECTION] Key state
+// Marks a key held or released (the asynchronous state of GetAsyncKeyState).
+void SetKeyHeld(int virtualKey, bool held);
+bool IsKeyHeld(int virtualKey);
+void ResetKeyState();
+// A key message was taken from the queue: GetKeyState follows it.
+void KeyMessageRead(const MSG& msg);
+void SetCursorScreenPosition(int x, int y);
+
+// [SECTION] Entry points for the host: the user's actions, as messages
+HWND KeyboardTarget(); // the active top-level window (an open dialog first)
+void HostKey(HWND target, int virtualKey, bool down);
+void HostMouseMove(HWND window, int clientX, int clientY);
+void HostResizeStep(HWND window, int width, int height); // a drag in progress
+void HostResizeEnd(HWND window);
+bool HostIsSizing(HWND window);
+void HostMinimize(HWND window);
+void HostMaximize(HWND window, const RECT& maximizedRect);
+void HostRestore(HWND window, const RECT* restoredRect);
+void HostMoved(HWND window, int x, int y);
+void HostClose(HWND window);
+void HostExpose(HWND window);
+void HostActivateApp(bool active);
+// Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.
+void HostMenuOpened(HWND window);
+void HostMenuClosed(HWND window);
+void HostMenuChosen(HWND window, WORD commandId);
+// Dialog controls: a click on a button or radio button, a user's choice in a
+// combo box, Escape or the close box.
+void HostClickControl(HWND control);
+void HostChooseComboItem(HWND control, int index);
+void HostDialogCancel(HWND dialog);
+// The open modal dialogs, innermost last.
+const std::vector<HWND>& OpenDialogs();
+
+} // namespace rd::win32

@@ -1,0 +1,40 @@
+// Runs the capture tool or the program in a scratch folder of its own and
+// collects what it printed, its exit code and the picture it wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+// A fresh folder under the test's build folder holding the media the test
+// asks for: "dog.x" and "hlsl.fx" linked from the repository's media, or a
+// file written with the given text.
+class MediaFolder {
+public:
+    explicit MediaFolder(const std::string& name);
+    void LinkMedia(const std::string& file);
+    void WriteFile(const std::string& file, const std::string& text);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs `program args` in folder, headless, killed after two minutes.
+ToolRun RunIn(const std::string& folder, const std::string& program,
+              const std::vector<std::string>& args);
+
+bool LoadPicture(const std::string& path, Picture* picture);

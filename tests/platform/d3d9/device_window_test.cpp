@@ -1,0 +1,124 @@
+// The device on a window of the window layer: it draws in the window's
+// context, Present hands the host a top-row-first frame, a windowed device
+// takes its size from the client area, and a fullscreen device is lost while
+// its window is minimised or has lost the display.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/host/headless.h"
+#include "platform/host/host.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+HWND MakeWindow(int clientWidth, int clientHeight) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+        wc.lpszClassName = "Device Test Window";
+        registered = RegisterClassA(&wc) != 0;
+    }
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExA(0, "Device Test Window", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                           0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+class DeviceWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = MakeWindow(80, 60);
+        ASSERT_NE(window, nullptr);
+        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(direct3D, nullptr);
+    }
+    void TearDown() override {
+        if (direct3D)
+            direct3D->Release();
+        DestroyWindow(window);
+    }
+
+    D3DPRESENT_PARAMETERS Windowed() const {
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferFormat = D3DFMT_UNKNOWN; // the desktop's
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = TRUE;
+        p.EnableAutoDepthStencil = TRUE;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return p;
+    }
+
+    HWND window = nullptr;
+    IDirect3D9* direct3D = nullptr;
+};
+
+TEST_F(DeviceWindow, PresentHandsTheHostTheFrameTopRowFirst) {
+    D3DPRESENT_PARAMETERS p = Windowed();
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
+              D3D_OK);
+    // Zero sizes and the unknown format were filled in from the window.
+    EXPECT_EQ(p.BackBufferWidth, 80u);
+    EXPECT_EQ(p.BackBufferHeight, 60u);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
+    const D3DRECT top = {0, 0, 80, 10};
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0x00ff0000, 1.0f, 0);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+    ASSERT_EQ(width, 80);
+    ASSERT_EQ(height, 60);
+    EXPECT_EQ(rgba[0], 0xff); // row 0 is the top: red
+    EXPECT_EQ(rgba[2], 0x00);
+    const std::size_t bottom = (59u * 80u) * 4u;
+    EXPECT_EQ(rgba[bottom + 0], 0x20);
+    EXPECT_EQ(rgba[bottom + 1], 0x20);
+    EXPECT_EQ(rgba[bottom + 2], 0x40);
+    EXPECT_EQ(device->Release(), 0u);
+    // The host no longer shows a frame of a device that is gone.
+    EXPECT_FALSE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+}
+
+TEST_F(DeviceWindow, FullscreenDeviceIsLostWhileTheWindowIsMinimised) {
+    D3DDISPLAYMODE desktop{};
+    direct3D->GetAdapterDisplayMode(0, &desktop);
+    D3DPRESENT_PARAMETERS p = Windowed();
+    p.Windowed = FALSE;
+    p.BackBufferWidth = desktop.Width;
+    p.BackBufferHeight = desktop.Height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
+              D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    // The display lost (as after Alt+Tab) loses it too.
+    rd::host::ForceDeviceLoss(window, true);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    rd::host::ForceDeviceLoss(window, false);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The X-file loader on the CPU side: what the file says, in Direct3D's
+// coordinates, from every form of the file, and clean refusals of broken ones.
+#include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_loader.h"
+#include "x_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using rd::d3dx::LoadXFile;
+using rd::d3dx::LoadXFileFromMemory;
+using rd::d3dx::MeshData;
+
+std::string Fixture(const char* name) {
+    return std::string(RD_TEST_FIXTURES) + "/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+HRESULT LoadBytes(const std::string& bytes, MeshData& out) {
+    return LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+}
+
+// Vertex i's floats: position, then normal, then texture coordinate.
+const float* Vertex(const MeshData& m, std::uint32_t i) {
+    return m.vertices.data() + i * rd::d3dx::FloatsPerVertex(m.fvf);
+}
+
+void ExpectPosition(const MeshData& m, std::uint32_t i, float x, float y, float z) {
+    const float* v = Vertex(m, i);
+    EXPECT_NEAR(v[0], x, 1e-5) << "vertex " << i;
+    EXPECT_NEAR(v[1], y, 1e-5) << "vertex " << i;
+    EXPECT_NEAR(v[2], z, 1e-5) << "vertex " << i;
+}
+
+TEST(XLoader, KeepsTheFilesCoordinatesWindingAndSharedVertices) {
+    MeshData m;
+    ASSERT_EQ(LoadXFile(Fixture("materials.x").c_str(), m), S_OK);
+    EXPECT_EQ(m.fvf, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    // Five file vertices, shared by all three materials: nothing split.
+    ASSERT_EQ(m.VertexCount(), 5u);
+    ASSERT_EQ(m.FaceCount(), 4u);
+    // Positions with their z as written (left-handed), the quad as a fan
+    // around its first corner, each face in the file's corner order.
+    const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3, 1, 4, 2, 3, 2, 4};
+    EXPECT_EQ(m.indices, indices);
+    EXPECT_EQ(m.attributes, (std::vector<DWORD>{0, 0, 1, 2}));
+    ExpectPosition(m, 0, 0, 0, 1);
+    ExpectPosition(m, 2, 1, 1, 2);
+    ExpectPosition(m, 4, 2, 0, 3);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(Vertex(m, i)[5], -1.0f) << "normal z as written";
+    }
+    // Texture coordinates with v as written (top-left origin, as Direct3D).
+    EXPECT_FLOAT_EQ(Vertex(m, 4)[6], 0.5f);
+    EXPECT_FLOAT_EQ(Vertex(m, 4)[7], 0.25f);
+    EXPECT_FLOAT_EQ(Vertex(m, 3)[7], 1.0f);
+}
+
+TEST(XLoader, MaterialsInFileOrderWithTheirValuesAndTextureNames) {
+    MeshData m;
+    ASSERT_EQ(LoadXFile(Fixture("materials.x").c_str(), m), S_OK);
+    ASSERT_EQ(m.materials.size(), 3u);
+    const D3DMATERIAL9& red = m.materials[0].material;
+    EXPECT_EQ(red.Diffuse.r, 1.0f);
+    EXPECT_EQ(red.Diffuse.g, 0.0f);
+    EXPECT_EQ(red.Diffuse.a, 0.5f); // the face colour's alpha
+    EXPECT_EQ(red.Power, 12.5f);
+    EXPECT_EQ(red.Specular.r, 0.25f);
+    EXPECT_FLOAT_EQ(red.Emissive.r, 0.1f);
+    EXPECT_EQ(red.Ambient.r, 0.0f); // X materials carry no ambient colour
+    EXPECT_EQ(m.materials[0].textureFile, "red.bmp");
+    EXPECT_EQ(m.materials[1].material.Diffuse.g, 1.0f);
+    EXPECT_EQ(m.materials[1].textureFile, "missing.png");
+    EXPECT_EQ(m.materials[2].material.Power, 3.0f);
+    EXPECT_FLOAT_EQ(m.materials[2].material.Emissive.b, 0.2f);
+    EXPECT_EQ(m.materials[2].textureFile, "blue.png");
+}
+
+TEST(XLoader, MaterialReferencesResolveByNameInTheMeshsOwnOrder) {
+    // Declared A, B, Unused; the mesh lists {B}, {A} and one of its own.
+    const std::string file =
+        "xof 0303txt 0032\n"
+        "Material A { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; }\n"
+        "Material B { 0;1;0;1;; 2; 0;0;0;; 0;0;0;; TextureFilename { \"b.png\"; } }\n"
+        "Material Unused { 0;0;1;1;; 3; 0;0;0;; 0;0;0;; }\n"
+        "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n"
+        "  MeshMaterialList { 3; 3; 0, 2, 1;; {B} { A } Material Own { 0.5;0.5;0.5;1;; 4; 0;0;0;; "
+        "0;0;0;; } } }\n";
+    for (const std::string& bytes : {file, xtest::CompressX(file, 64)}) {
+        MeshData m;
+        ASSERT_EQ(LoadBytes(bytes, m), S_OK);
+        ASSERT_EQ(m.materials.size(), 3u);
+        EXPECT_EQ(m.materials[0].material.Power, 2.0f); // B
+        EXPECT_EQ(m.materials[0].textureFile, "b.png");
+        EXPECT_EQ(m.materials[1].material.Power, 1.0f); // A
+        EXPECT_EQ(m.materials[2].material.Power, 4.0f); // Own
+        // The importer groups a mesh's faces by material, in the file's
+        // order within each: file faces 0, 2, 1.
+        EXPECT_EQ(m.attributes, (std::vector<DWORD>{0, 1, 2}));
+        EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 1, 3, 0, 2, 3}));
+    }
+    // The same in the binary form.
+    xtest::BinaryXWriter w;
+    w.Name("Material").Name("M").Open().Floats({0, 0, 1, 1, 7, 0, 0, 0, 0, 0, 0}).Close();
+    w.Name("Mesh").Open().Ints({3}).Floats({0, 0, 1, 1, 0, 2, 0, 1, 3}).Ints({1, 3, 0, 1, 2});
+    w.Name("MeshMaterialList").Open().Ints({1, 1, 0}).Open().Name("M").Close().Close();
+    w.Close();
+    MeshData binary;
+    ASSERT_EQ(LoadBytes(w.Bytes(), binary), S_OK);
+    ASSERT_EQ(binary.materials.size(), 1u);
+    EXPECT_EQ(binary.materials[0].material.Power, 7.0f);
+    EXPECT_EQ(binary.materials[0].material.Diffuse.b, 1.0f);
+
+    // A reference to no material of the file is refused.
+    MeshData m;
+    EXPECT_EQ(LoadBytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                        "MeshMaterialList { 1; 1; 0;; {Nowhere} } }",
+                        m),
+              D3DXERR_INVALIDDATA);
+}
+
+TEST(XLoader, FrameTransformsApplyToPositionsAndNormals) {
+    MeshData m;
+    ASSERT_EQ(LoadXFile(Fixture("frames.x").c_str(), m), S_OK);
+    ASSERT_EQ(m.FaceCount(), 2u);
+    ASSERT_EQ(m.VertexCount(), 6u);
+    EXPECT_EQ(m.fvf, D3DFVF_XYZ | D3DFVF_NORMAL);
+    // Root: moved by (1, 2, 3).
+    ExpectPosition(m, 0, 1, 2, 8);
+    ExpectPosition(m, 1, 2, 2, 8);
+    // Child: turned (x to y), moved by (10, 0, 0), then by the root's move.
+    ExpectPosition(m, 3, 11, 3, 3);
+    ExpectPosition(m, 4, 11, 2, 4);
+    ExpectPosition(m, 5, 10, 2, 3);
+    const float* n = Vertex(m, 3) + 3;
+    EXPECT_NEAR(n[0], 0.0f, 1e-6);
+    EXPECT_NEAR(n[1], 1.0f, 1e-6);
+    EXPECT_NEAR(n[2], 0.0f, 1e-6);
+    EXPECT_EQ(Vertex(m, 0)[5], -1.0f);
+}
+
+// One triangle with a known winding, written in the binary form.
+std::string BinaryTriangle() {
+    xtest::BinaryXWriter w;
+    w.Name("Mesh").Name("Tri").Open();
+    w.Ints({3}).Floats({0, 0, 1, 1, 0, 2, 0, 1, 3});
+    w.Ints({1, 3, 0, 1, 2});
+    w.Close();
+    return w.Bytes();
+}
+
+TEST(XLoader, ReadsBinaryAndCompressedFormsAlike) {
+    MeshData text, binary, zippedText, zippedBinary;
+    ASSERT_EQ(LoadXFile(Fixture("materials.x").c_str(), text), S_OK);
+    ASSERT_EQ(LoadBytes(BinaryTriangle(), binary), S_OK);
+    // Small blocks, so that a later block leans on the one before it.
+    ASSERT_EQ(LoadBytes(xtest::CompressX(ReadAll(Fixture("materials.x")), 200), zippedText), S_OK);
+    ASSERT_EQ(LoadBytes(xtest::CompressX(BinaryTriangle()), zippedBinary), S_OK);
+
+    EXPECT_EQ(zippedText.vertices, text.vertices);
+    EXPECT_EQ(zippedText.indices, text.indices);
+    EXPECT_EQ(zippedText.materials.size(), 3u);
+    EXPECT_EQ(zippedText.materials[2].textureFile, "blue.png");
+
+    EXPECT_EQ(binary.fvf, D3DFVF_XYZ);
+    EXPECT_EQ(binary.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    ExpectPosition(binary, 2, 0, 1, 3);
+    EXPECT_EQ(zippedBinary.vertices, binary.vertices);
+    // A mesh without a material list gets the importer's one default material.
+    EXPECT_EQ(binary.materials.size(), 1u);
+}
+
+TEST(XLoader, MissingFileAndNonXDataFailWithTheirCodes) {
+    MeshData m;
+    EXPECT_EQ(LoadXFile(Fixture("no-such-model.x").c_str(), m),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(LoadXFile(Fixture("red.bmp").c_str(), m), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(LoadBytes("", m), D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(FAILED(LoadBytes("xof 0303txt 0032\n", m))); // no mesh at all
+    EXPECT_EQ(LoadBytes("xof 0303zzz 0032\nMesh {}", m), D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(m.vertices.empty());
+}
+
+TEST(XLoader, HostileCountsAndIndicesFailWithoutAllocatingThem) {
+    const char* cases[] = {
+        // A vertex count far beyond the file, and a negative one.
+        "xof 0303txt 0032\nMesh { 4000000000; 0;0;0;, }",
+        "xof 0303txt 0032\nMesh { -3; 0;0;0;, }",
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 3000000000; 3;0,1,2;; }",
+        // An index past the vertices.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }",
+        // Truncated inside the vertices.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;",
+        // Material indices without the materials (the importer reads past them).
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 3; 1; 0;; } }",
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+        // Normal indices past the normals, and normal faces that do not match.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshNormals { 1; 0;0;1;; 1; 3;0,0,5;; } }",
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "MeshNormals { 1; 0;0;1;; 1; 2;0,0;; } }",
+        // Skin weights on a vertex that is not there.
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+        "SkinWeights { \"Bone\"; 1; 9; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+    };
+    for (const char* text : cases) {
+        MeshData m;
+        EXPECT_TRUE(FAILED(LoadBytes(text, m))) << text;
+        EXPECT_TRUE(m.vertices.empty());
+    }
+    // Negative and large numbers where floats belong still read as floats.
+    MeshData ok;
+    ASSERT_EQ(
+        LoadBytes("xof 0303txt 0032\nMesh { 3; -1;0;0;, 100000;0;0;, 0;-7;0;; 1; 3;0,1,2;; }", ok),
+        S_OK);
+    ExpectPosition(ok, 0, -1, 0, 0);
+    ExpectPosition(ok, 1, 100000, 0, 0);
+    ExpectPosition(ok, 2, 0, -7, 0);
+
+    // Binary: a count token beyond the data, and a list that overruns.
+    xtest::BinaryXWriter w;
+    w.Name("Mesh").Open().Ints({4000000000u});
+    MeshData m;
+    EXPECT_EQ(LoadBytes(w.Bytes(), m), D3DXERR_INVALIDDATA);
+    // A float list where the face counts belong.
+    xtest::BinaryXWriter mixed;
+    mixed.Name("Mesh").Open().Ints({3}).Floats({0, 0, 1, 1, 0, 2, 0, 1, 3}).Floats({1, 3, 0, 1, 2});
+    mixed.Close();
+    EXPECT_EQ(LoadBytes(mixed.Bytes(), m), D3DXERR_INVALIDDATA);
+    std::string overrun = BinaryTriangle();
+    overrun.resize(overrun.size() - 7);
+    EXPECT_TRUE(FAILED(LoadBytes(overrun, m)));
+    // Frames nested past any real hierarchy.
+    std::string deep = "xof 0303txt 0032\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "Frame {";
+    EXPECT_EQ(LoadBytes(deep, m), D3DXERR_INVALIDDATA);
+}
+
+TEST(XLoader, EveryTruncationAndRandomDamageFailsCleanly) {
+    const std::string files[] = {ReadAll(Fixture("materials.x")), ReadAll(Fixture("frames.x")),
+                                 BinaryTriangle(),
+                                 xtest::CompressX(ReadAll(Fixture("materials.x")), 256)};
+    std::mt19937 random(12345);
+    for (const std::string& whole : files) {
+        for (std::size_t length = 0; length < whole.size(); length += 3) {
+            MeshData m;
+            const HRESULT hr = LoadBytes(whole.substr(0, length), m);
+            if (FAILED(hr)) {
+                EXPECT_TRUE(m.vertices.empty() && m.materials.empty());
+            }
+        }
+        for (int trial = 0; trial < 200; ++trial) {
+            std::string damaged = whole;
+            for (int k = 0; k < 4; ++k)
+                damaged[random() % damaged.size()] = static_cast<char>(random());
+            MeshData m;
+            const HRESULT hr = LoadBytes(damaged, m);
+            if (SUCCEEDED(hr)) {
+                for (std::uint32_t index : m.indices)
+                    ASSERT_LT(index, m.VertexCount());
+                ASSERT_EQ(m.indices.size(), 3 * m.attributes.size());
+                for (DWORD a : m.attributes)
+                    ASSERT_LT(a, m.materials.size());
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// Presenting on the headless host: a device's texture is shown and kept, the
+// frame hook sees every frame, the last frame reads back top row first.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "platform/host/headless.h"
+#include "platform/host/host.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+using namespace rd::host::script;
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+class WindowHost : public testing::Test {
+protected:
+    void SetUp() override {
+        rd::host::ResetHeadless();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &Proc;
+            wc.lpszClassName = "Host Test";
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+        window = CreateWindowExA(0, "Host Test", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 200, 150, nullptr, LoadMenuA(nullptr, MAKEINTRESOURCEA(141)),
+                                 nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(rd::host::MakeContextCurrent(window));
+        // 4 × 2 texels: the top row red, the bottom row blue (top row first).
+        const std::uint8_t texels[] = {255, 0,   0, 255, 255, 0,   0, 255, 255, 0,  0,
+                                       255, 255, 0, 0,   255, 0,   0, 255, 255, 0,  0,
+                                       255, 255, 0, 0,   255, 255, 0, 0,   255, 255};
+        pixels.assign(std::begin(texels), std::end(texels));
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    void TearDown() override {
+        rd::host::ResetHeadless();
+        if (IsWindow(window)) {
+            rd::host::MakeContextCurrent(window);
+            rd::host::ForgetFrame(window);
+            glDeleteTextures(1, &texture);
+            DestroyWindow(window);
+        }
+    }
+    HWND window = nullptr;
+    unsigned texture = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+TEST_F(WindowHost, ThePresentedFrameReadsBackTopRowFirstAndIsForgottenOnRequest) {
+    std::vector<int> seen;
+    rd::host::SetFrameHook([&](HWND w, int frame) {
+        EXPECT_EQ(w, window);
+        seen.push_back(frame);
+    });
+    std::vector<std::uint8_t> read;
+    int width = 0, height = 0;
+    EXPECT_FALSE(rd::host::ReadLastFrame(window, &read, &width, &height));
+    rd::host::PresentFrame(window, texture, 4, 2, 0);
+    rd::host::PresentFrame(window, texture, 4, 2, 0);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(rd::host::PresentedFrameCount(), 2);
+    ASSERT_TRUE(rd::host::ReadLastFrame(window, &read, &width, &height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(read, pixels);
+    rd::host::ForgetFrame(window);
+    EXPECT_FALSE(rd::host::ReadLastFrame(window, &read, &width, &height));
+}
+
+TEST_F(WindowHost, AfterFrameStepsWaitForTheirFrame) {
+    int ranAt = -1;
+    rd::host::RunScript({AfterFrame(3, Call([&] { ranAt = rd::host::PresentedFrameCount(); }))});
+    MSG msg{};
+    for (int frame = 0; frame < 5; ++frame) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        rd::host::PresentFrame(window, texture, 4, 2, 0);
+    }
+    EXPECT_EQ(ranAt, 3);
+    EXPECT_TRUE(rd::host::ScriptFinished());
+}
+
+TEST_F(WindowHost, AWindowSurfaceAndARepaintWhilePausedKeepTheFrame) {
+    rd::host::PresentFrame(window, texture, 4, 2, 0);
+    const std::uint32_t gdi[] = {0x00FFFFFF, 0x00000000, 0x00FF0000, 0x0000FF00};
+    rd::host::PresentWindowSurface(window, gdi, 2, 2, 8);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    std::vector<std::uint8_t> read;
+    int width = 0, height = 0;
+    ASSERT_TRUE(rd::host::ReadLastFrame(window, &read, &width, &height));
+    EXPECT_EQ(read, pixels);
+}
+
+TEST_F(WindowHost, AForcedDeviceLossLastsUntilLifted) {
+    EXPECT_FALSE(rd::host::HasLostDisplay(window));
+    rd::host::ForceDeviceLoss(window, true);
+    EXPECT_TRUE(rd::host::HasLostDisplay(window));
+    rd::host::ForceDeviceLoss(window, false);
+    EXPECT_FALSE(rd::host::HasLostDisplay(window));
+    EXPECT_EQ(rd::host::CurrentHostKind(), rd::host::HostKind::Headless);
+}
+
+} // namespace

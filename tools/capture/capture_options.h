@@ -1,0 +1,47 @@
+// The capture tool's command line:
+//
+//   roughdiffuse-capture [options] OUT.png      (run from the folder with dog.x and hlsl.fx)
+//     --frames N           frames to draw (default 1)
+//     --dt SECONDS         the scripted clock advances by this much before each frame (default
+//     1/60)
+//     --hold KEYS@T0-T1    hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one
+//                          or more of Up Down Left Right Z X Q W joined by '+'
+//                          (clock time counts from the program's start)
+//     --size WxH           client area (default 512x512)
+//     --machine FILE       machine description to enumerate instead of the real machine
+//     --print-overlay      print the four overlay lines of the last frame, top line first
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rd::capture {
+
+struct KeyHold {
+    std::vector<int> virtualKeys;
+    double start; // clock seconds
+    double end;
+};
+
+struct CaptureOptions {
+    int frames = 1;
+    double dt = 1.0 / 60.0;
+    std::vector<KeyHold> holds;
+    int width = 512;
+    int height = 512;
+    std::string machinePath;
+    bool printOverlay = false;
+    std::string outPath;
+};
+
+extern const char* const CaptureUsage;
+
+// False with a one-line reason in *error for anything it does not accept.
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out,
+                         std::string* error);
+
+// Whether a frame whose clock interval is (from, to] falls inside the hold:
+// the frame's whole elapsed time counts as held time.
+bool HoldCovers(const KeyHold& hold, double from, double to);
+
+} // namespace rd::capture

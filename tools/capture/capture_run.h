@@ -1,0 +1,28 @@
+// Runs the real DemoApp through the real shell on the headless host with the
+// scripted clock, for the frames, clock steps and key holds of the options,
+// and keeps the last presented frame and its overlay lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture_options.h"
+
+namespace rd::capture {
+
+struct CaptureResult {
+    bool completed = false;              // every frame was drawn
+    std::string failure;                 // why not: the fatal report's text, or what else happened
+    std::vector<std::string> otherBoxes; // message boxes that were not the fatal report
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // the last frame, 8-bit RGB, top row first
+    std::vector<std::string> overlayTopFirst;
+};
+
+// One capture per process: the shell's process-wide state (the fatal-report
+// flag among it) is never reset.
+CaptureResult RunCapture(const CaptureOptions& options);
+
+} // namespace rd::capture
