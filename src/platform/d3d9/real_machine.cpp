@@ -161,6 +161,15 @@ MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& a
         for (int count : samples.counts)
             device.multisample.push_back(
                 {samples.format, true, true, static_cast<D3DMULTISAMPLE_TYPE>(count), 1});
+        // Non-maskable multisampling: quality q is 2 << q samples, for as long
+        // as those counts are there.
+        DWORD levels = 0;
+        while (std::find(samples.counts.begin(), samples.counts.end(), 2 << levels) !=
+               samples.counts.end())
+            ++levels;
+        if (levels > 0)
+            device.multisample.push_back(
+                {samples.format, true, true, D3DMULTISAMPLE_NONMASKABLE, levels});
     }
     return device;
 }
