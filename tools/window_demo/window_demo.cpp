@@ -10,6 +10,7 @@
 //   dialog result <code>    (1 OK, 2 Cancel)
 //   size <kind> <width> <height>
 //   active <0|1>            (WM_ACTIVATEAPP)
+//   sizemove enter / sizemove exit
 //   fullscreen <0|1> lost <0|1>
 //
 // F2 (or File > Config display...) shows the "Direct3D Settings" dialog with
@@ -140,6 +141,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_PAINT:
         Present();
+        break;
+    case WM_ENTERSIZEMOVE:
+        Say("sizemove enter");
+        break;
+    case WM_EXITSIZEMOVE:
+        Say("sizemove exit");
         break;
     case WM_ACTIVATEAPP:
         Say("active %d", static_cast<int>(wParam));

@@ -806,7 +806,9 @@ void HostMoved(HWND window, int x, int y) {
     ApplyWindowRect(*w, rect, SIZE_RESTORED, true);
 }
 void HostClose(HWND window) {
-    if (FindWindow(window))
+    // A disabled window (the owner of a modal dialog) takes no input.
+    const Window* w = FindWindow(window);
+    if (w && !(w->style & WS_DISABLED))
         SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 void HostExpose(HWND window) {
