@@ -71,7 +71,9 @@ D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_HAL;
     caps.AdapterOrdinal = ordinal;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+    // Presents wait for one refresh unless the driver lets the swap interval go to 0.
+    caps.PresentationIntervals =
+        D3DPRESENT_INTERVAL_ONE | (gl.swapControl ? D3DPRESENT_INTERVAL_IMMEDIATE : 0);
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
                    D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
