@@ -152,14 +152,16 @@ TEST_F(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
 }
 
 TEST_F(DevicePixels, BlendingAndR32FSampling) {
+    // The lookup texture's kind: a one-channel float render target whose
+    // values run far outside 0..1.
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
+    ASSERT_EQ(device->CreateTexture(3, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
                                     &texture, nullptr),
               D3D_OK);
     D3DLOCKED_RECT locked{};
     texture->LockRect(0, &locked, nullptr, 0);
-    const float value = 0.5f;
-    std::memcpy(locked.pBits, &value, 4);
+    const float values[3] = {0.5f, 256.0f, -256.0f};
+    std::memcpy(locked.pBits, values, sizeof values);
     texture->UnlockRect(0);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -168,21 +170,22 @@ TEST_F(DevicePixels, BlendingAndR32FSampling) {
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    Quad(0, 0, 8, 8, 0xffffffff);
-    // Half-transparent blue over the right half.
+    Quad(0, 0, 12, 8, 0xffffffff); // each texel 4 pixels wide
+    // Half-transparent blue over the bottom half.
     device->SetTexture(0, nullptr);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    Quad(8, 0, 16, 8, 0x800000ff);
+    Quad(0, 8, 16, 16, 0x800000ff);
     device->EndScene();
     const std::vector<DWORD> frame = Frame();
-    // R32F samples as (r, 1, 1).
-    const DWORD r = frame[2 * kSize + 2] >> 16;
-    EXPECT_NEAR(static_cast<int>(r), 128, 1);
+    // R32F samples as (r, 1, 1), clamped by the stage.
+    EXPECT_NEAR(static_cast<int>(frame[2 * kSize + 2] >> 16), 128, 1);
     EXPECT_EQ(frame[2 * kSize + 2] & 0xffff, 0xffffu);
-    const DWORD blended = frame[2 * kSize + 12];
+    EXPECT_EQ(frame[2 * kSize + 6], 0x00ffffffu);
+    EXPECT_EQ(frame[2 * kSize + 10], 0x0000ffffu);
+    const DWORD blended = frame[12 * kSize + 4];
     EXPECT_EQ(blended >> 8, 0u);
     EXPECT_NEAR(static_cast<int>(blended & 0xff), 128, 1);
     texture->Release();
