@@ -13,10 +13,10 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   out="$root/build/roughdiffuse-capture.png"
   echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the demo cannot open its window."
-  echo "Drawing one second of it without a display instead..."
+  echo "Drawing seventy frames of it without a display instead..."
   cd media
   SDL_VIDEODRIVER=offscreen ../build/tools/capture/roughdiffuse-capture \
-    --frames 60 --print-overlay "$out"
+    --frames 70 --print-overlay "$out"
   echo "The picture is in $out"
   exit 0
 fi

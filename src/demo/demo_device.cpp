@@ -121,6 +121,13 @@ HRESULT DemoApp::OnDeviceReset() {
 // The release hooks also run when a nested close has already shut the demo
 // down, so they check that the mesh and the font still exist.
 HRESULT DemoApp::OnDeviceLost() {
+    // The effect and texture stage 0 still hold the lookup texture; a
+    // default-pool texture that anything holds makes the device's Reset fail,
+    // so both let go of it before it is released.
+    if (effect)
+        effect->SetTexture("tSinTan", nullptr);
+    if (d3dDevice)
+        d3dDevice->SetTexture(0, nullptr);
     ReleaseAndClear(lookupTexture);
     if (mesh)
         mesh->ReleaseDeviceMesh();

@@ -57,10 +57,18 @@ windowed=$(size)
 press "$main" alt+Return
 sleep 2
 main=$(find_window '^main$') || fail "the window went away in fullscreen"
-[ "$(size)" = "1024x768" ] || fail "Alt+Enter did not fill the screen ($(size))"
+kill -0 "$app" 2>/dev/null || fail "the program ended at the switch: $(cat "$scratch/program.out")"
+# Without a window manager nothing honours a fullscreen request, so the
+# screen-sized window can only be checked where one runs.
+if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  [ "$(size)" = "1024x768" ] || fail "Alt+Enter did not fill the screen ($(size))"
+else
+  echo "no window manager: the fullscreen window's size is not checked"
+fi
 press "$main" alt+Return
 sleep 2
 main=$(find_window '^main$') || fail "the window went away switching back"
+kill -0 "$app" 2>/dev/null || fail "the program ended switching back: $(cat "$scratch/program.out")"
 [ "$(size)" = "$windowed" ] || fail "Alt+Enter back gave $(size), not $windowed"
 
 press "$main" Escape

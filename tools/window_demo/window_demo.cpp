@@ -10,6 +10,7 @@
 //   dialog result <code>    (1 OK, 2 Cancel)
 //   size <kind> <width> <height>
 //   active <0|1>            (WM_ACTIVATEAPP)
+//   sizemove enter / sizemove exit
 //   fullscreen <0|1> lost <0|1>
 //
 // F2 (or File > Config display...) shows the "Direct3D Settings" dialog with
@@ -141,6 +142,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
         Present();
         break;
+    case WM_ENTERSIZEMOVE:
+        Say("sizemove enter");
+        break;
+    case WM_EXITSIZEMOVE:
+        Say("sizemove exit");
+        break;
     case WM_ACTIVATEAPP:
         Say("active %d", static_cast<int>(wParam));
         break;
@@ -183,24 +190,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 } // namespace
-
-// Sanitizer builds: the libraries' process-lifetime caches (fontconfig, the
-// desktop bus, the X and GL drivers) are theirs, not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libfreetype.so\n"
-           "leak:libEGL_mesa.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:swrast_dri.so\n"
-           "leak:libglapi.so\n"
-           "leak:libSDL2\n"
-           "leak:libdbus-1.so\n"
-           "leak:libX11.so\n"
-           "leak:libxcb\n"
-           "leak:libexpat\n";
-}
 
 int main() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -345,8 +345,6 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYP
     if (!surface || swapChain != 0 || backBuffer >= parameters_.BackBufferCount ||
         type != D3DBACKBUFFER_TYPE_MONO)
         return D3DERR_INVALIDCALL;
-    if (backBuffer_->PublicRefs() == 0)
-        NoteDefaultPoolObject(1);
     backBuffer_->AddPublicRef();
     *surface = backBuffer_;
     return D3D_OK;
@@ -440,8 +438,13 @@ void Device::SetCursorPosition(int x, int y, DWORD flags) {
 BOOL Device::ShowCursor(BOOL show) {
     const BOOL previous = cursorVisible_ ? TRUE : FALSE;
     cursorVisible_ = show != FALSE;
-    if (cursor_)
+    if (cursor_) {
         SDL_SetCursor(cursorVisible_ ? cursor_ : SDL_GetDefaultCursor());
+        // The window layer hides the system cursor in fullscreen; the device
+        // cursor shows over that.
+        if (cursorVisible_)
+            SDL_ShowCursor(SDL_ENABLE);
+    }
     return previous;
 }
 

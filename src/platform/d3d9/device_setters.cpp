@@ -23,9 +23,8 @@ template <typename T> void Bind(T*& slot, T* object) {
 template <typename Out, typename T> HRESULT HandOut(T* object, Out** out) {
     if (!out)
         return D3DERR_INVALIDCALL;
-    // An object the caller released while bound is not handed out again.
-    if (object && object->PublicRefs() == 0)
-        object = nullptr;
+    // An object the caller released while bound is handed out again, as
+    // the platform does: it counts on the device once more.
     if (object)
         object->AddRef();
     *out = object;

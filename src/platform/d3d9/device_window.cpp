@@ -29,24 +29,51 @@ bool HostShowsCursors() {
 }
 
 void ApplyWindowMode(HWND window, const D3DPRESENT_PARAMETERS& parameters) {
-    // Only the interactive host has displays whose mode can change.
-    if (!window || rd::host::CurrentHostKind() != rd::host::HostKind::Interactive)
+    if (!window)
         return;
-    SDL_Window* sdl = rd::host::SdlWindowOf(window);
-    if (!sdl)
-        return;
+    const bool interactive = rd::host::CurrentHostKind() == rd::host::HostKind::Interactive;
+    SDL_Window* sdl = interactive ? rd::host::SdlWindowOf(window) : nullptr;
     if (parameters.Windowed) {
-        if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN)
+        // The caller puts the window back where it was.
+        if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN))
             SDL_SetWindowFullscreen(sdl, 0);
         return;
     }
+    // As on the platform, a fullscreen device's window covers its display,
+    // on top, at the mode's size.
+    const int width = static_cast<int>(parameters.BackBufferWidth);
+    const int height = static_cast<int>(parameters.BackBufferHeight);
+    int x = 0;
+    int y = 0;
+    int display = 0;
+    if (sdl) {
+        display = SDL_GetWindowDisplayIndex(sdl) < 0 ? 0 : SDL_GetWindowDisplayIndex(sdl);
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            x = bounds.x;
+            y = bounds.y;
+        }
+    }
+    SetWindowPos(window, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW);
+    if (!sdl)
+        return;
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(display, &desktop);
+    const bool desktopMode =
+        desktop.w == width && desktop.h == height &&
+        (parameters.FullScreen_RefreshRateInHz == 0 || desktop.refresh_rate == 0 ||
+         desktop.refresh_rate == static_cast<int>(parameters.FullScreen_RefreshRateInHz));
+    if (desktopMode) {
+        // The display keeps its mode: the window only covers it.
+        SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
     SDL_DisplayMode wanted{};
-    wanted.w = static_cast<int>(parameters.BackBufferWidth);
-    wanted.h = static_cast<int>(parameters.BackBufferHeight);
+    wanted.w = width;
+    wanted.h = height;
     wanted.refresh_rate = static_cast<int>(parameters.FullScreen_RefreshRateInHz);
     SDL_DisplayMode closest{};
-    const int display = SDL_GetWindowDisplayIndex(sdl);
-    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest))
+    if (SDL_GetClosestDisplayMode(display, &wanted, &closest))
         SDL_SetWindowDisplayMode(sdl, &closest);
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
 }

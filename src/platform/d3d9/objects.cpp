@@ -29,8 +29,10 @@ DeviceObject::DeviceObject(Device* device, bool held) : device_(device), publicR
 }
 
 ULONG DeviceObject::AddPublicRef() {
-    if (publicRefs_++ == 0)
+    if (publicRefs_++ == 0) {
         device_->AddRef();
+        OnPublicRefsBack();
+    }
     return publicRefs_;
 }
 
@@ -136,6 +138,11 @@ void Surface::OnPublicRefsGone() {
         OwnerDevice()->NoteDefaultPoolObject(-1);
 }
 
+void Surface::OnPublicRefsBack() {
+    if (kind_ == Kind::BackBuffer)
+        OwnerDevice()->NoteDefaultPoolObject(1);
+}
+
 // [SECTION] Textures
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage,
                  const FormatLayout& layout, D3DPOOL pool)
@@ -233,6 +240,11 @@ void Texture::OnPublicRefsGone() {
         OwnerDevice()->NoteDefaultPoolObject(-1);
 }
 
+void Texture::OnPublicRefsBack() {
+    if (pool_ == D3DPOOL_DEFAULT)
+        OwnerDevice()->NoteDefaultPoolObject(1);
+}
+
 void Texture::OnDestroy() {
     if (OnRenderer())
         OwnerDevice()->GetRenderer().DestroyTexture(*this);
@@ -283,6 +295,11 @@ HRESULT Buffer::UnlockBytes() {
 void Buffer::OnPublicRefsGone() {
     if (pool_ == D3DPOOL_DEFAULT)
         OwnerDevice()->NoteDefaultPoolObject(-1);
+}
+
+void Buffer::OnPublicRefsBack() {
+    if (pool_ == D3DPOOL_DEFAULT)
+        OwnerDevice()->NoteDefaultPoolObject(1);
 }
 
 void Buffer::OnDestroy() {

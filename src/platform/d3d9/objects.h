@@ -38,8 +38,10 @@ public:
     Device* OwnerDevice() const { return device_; }
 
 protected:
-    // The last public reference went away (the object may live on if bound).
+    // The last public reference went away (the object may live on if bound),
+    // or a bound object was handed out again (Get* calls).
     virtual void OnPublicRefsGone() {}
+    virtual void OnPublicRefsBack() {}
     // The object is about to be deleted: give back renderer resources.
     virtual void OnDestroy() {}
 
@@ -79,6 +81,7 @@ public:
 
 protected:
     void OnPublicRefsGone() override;
+    void OnPublicRefsBack() override;
 
 private:
     Kind kind_;
@@ -129,6 +132,7 @@ public:
 
 protected:
     void OnPublicRefsGone() override;
+    void OnPublicRefsBack() override;
     void OnDestroy() override;
 
 private:
@@ -158,6 +162,7 @@ protected:
     HRESULT LockBytes(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT UnlockBytes();
     void OnPublicRefsGone() override;
+    void OnPublicRefsBack() override;
     void OnDestroy() override;
 
 private:

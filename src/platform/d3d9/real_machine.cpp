@@ -71,7 +71,9 @@ D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_HAL;
     caps.AdapterOrdinal = ordinal;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+    // Presents wait for one refresh unless the driver lets the swap interval go to 0.
+    caps.PresentationIntervals =
+        D3DPRESENT_INTERVAL_ONE | (gl.swapControl ? D3DPRESENT_INTERVAL_IMMEDIATE : 0);
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
     caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
                    D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
@@ -161,6 +163,15 @@ MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& a
         for (int count : samples.counts)
             device.multisample.push_back(
                 {samples.format, true, true, static_cast<D3DMULTISAMPLE_TYPE>(count), 1});
+        // Non-maskable multisampling: quality q is 2 << q samples, for as long
+        // as those counts are there.
+        DWORD levels = 0;
+        while (std::find(samples.counts.begin(), samples.counts.end(), 2 << levels) !=
+               samples.counts.end())
+            ++levels;
+        if (levels > 0)
+            device.multisample.push_back(
+                {samples.format, true, true, D3DMULTISAMPLE_NONMASKABLE, levels});
     }
     return device;
 }

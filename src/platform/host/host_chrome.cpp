@@ -121,6 +121,10 @@ bool EnsureChrome(HostWindow& w) {
 void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
     const win32::Menu* menu = win32::FindMenu(layer.menu);
     bool open = false;
+    // The owner of a modal dialog shows its menu bar but takes no clicks.
+    const bool disabled = (layer.style & WS_DISABLED) != 0;
+    if (disabled)
+        ImGui::BeginDisabled();
     if (menu && ImGui::BeginMainMenuBar()) {
         int index = 0;
         for (const win32::MenuItem& item : menu->items) {
@@ -155,6 +159,8 @@ void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
         }
         ImGui::EndMainMenuBar();
     }
+    if (disabled)
+        ImGui::EndDisabled();
     if (open != w.menuOpen) {
         w.menuOpen = open;
         Actions().push_back({open ? ActionKind::MenuOpened : ActionKind::MenuClosed, w.window, 0});

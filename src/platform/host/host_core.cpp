@@ -294,8 +294,11 @@ bool HasLostDisplay(HWND window) {
         return true;
     if (Headless())
         return false;
+    // A fullscreen window that the user leaves (Alt+Tab) is minimised by SDL,
+    // and that is when its display is gone. Focus alone says nothing: on a
+    // display without a window manager nobody may hold it.
     const Uint32 flags = SDL_GetWindowFlags(w->sdl);
-    return (flags & SDL_WINDOW_FULLSCREEN) && !(flags & SDL_WINDOW_INPUT_FOCUS);
+    return (flags & SDL_WINDOW_FULLSCREEN) && (flags & SDL_WINDOW_MINIMIZED);
 }
 
 void ForceDeviceLoss(HWND window, bool lost) {

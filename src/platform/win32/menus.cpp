@@ -53,7 +53,7 @@ Menu* FindMenu(HMENU menu) {
 
 // [SECTION] The menu loop
 void HostMenuOpened(HWND window) {
-    if (!IsWindow(window) || M().menuLoopWindow == window)
+    if (!IsWindowEnabled(window) || M().menuLoopWindow == window)
         return;
     M().menuLoopWindow = window;
     SendMessageA(window, WM_ENTERMENULOOP, FALSE, 0);
@@ -70,6 +70,8 @@ void HostMenuClosed(HWND window) {
 }
 
 void HostMenuChosen(HWND window, WORD commandId) {
+    if (!IsWindowEnabled(window))
+        return;
     HostMenuOpened(window);
     HostMenuClosed(window);
     // The command arrives through the queue after the menu loop has ended.

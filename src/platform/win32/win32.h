@@ -89,6 +89,10 @@ constexpr int GWL_ID = -12;
 constexpr int GWL_USERDATA = -21;
 constexpr int GCL_HCURSOR = -12;
 constexpr int GCL_HICON = -14;
+// The pointer-sized forms: a handle does not fit the 32 bits of
+// GetClassLongA on a 64-bit system.
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
 
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
@@ -121,6 +125,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG GetWindowLongA(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG newLong);
 DWORD GetClassLongA(HWND window, int index);
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL ShowWindow(HWND window, int command);
 BOOL GetWindowRect(HWND window, LPRECT rect);

@@ -206,24 +206,27 @@ ATOM RegisterClassA(const WNDCLASSA* wndClass) {
     return static_cast<ATOM>(0xC000 + R().classes.size());
 }
 
-DWORD GetClassLongA(HWND window, int index) {
+ULONG_PTR GetClassLongPtrA(HWND window, int index) {
     const Window* w = FindWindow(window);
     if (!w) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
-    // Handles are pointers; the narrow class long holds their low 32 bits, as
-    // on the 32-bit platform this interface comes from. The window layer's
-    // cursor handles are small enough to survive that.
     switch (index) {
-    case GCL_HCURSOR:
-        return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(w->classCursor));
-    case GCL_HICON:
-        return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(w->classIcon));
+    case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(w->classCursor);
+    case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(w->classIcon);
     default:
         SetLastError(kErrorInvalidIndex);
         return 0;
     }
+}
+
+// The 32-bit form keeps only the low half of a handle, as on a 64-bit
+// platform; GetClassLongPtrA gives the whole of it.
+DWORD GetClassLongA(HWND window, int index) {
+    return static_cast<DWORD>(GetClassLongPtrA(window, index));
 }
 
 // [SECTION] Creating and destroying
@@ -803,7 +806,9 @@ void HostMoved(HWND window, int x, int y) {
     ApplyWindowRect(*w, rect, SIZE_RESTORED, true);
 }
 void HostClose(HWND window) {
-    if (FindWindow(window))
+    // A disabled window (the owner of a modal dialog) takes no input.
+    const Window* w = FindWindow(window);
+    if (w && !(w->style & WS_DISABLED))
         SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 void HostExpose(HWND window) {

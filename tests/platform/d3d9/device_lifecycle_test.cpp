@@ -170,6 +170,37 @@ TEST(DeviceLifecycle, CreationChecksParameters) {
     }
 }
 
+TEST(DeviceLifecycle, CursorTakesAnA8R8G8B8SurfaceWithItsHotSpot) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    struct Case {
+        UINT width, height;
+        D3DFORMAT format;
+        UINT hotX, hotY;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {32, 32, D3DFMT_A8R8G8B8, 0, 0, D3D_OK},
+        {32, 32, D3DFMT_A8R8G8B8, 31, 31, D3D_OK},
+        {32, 32, D3DFMT_A8R8G8B8, 32, 0, D3DERR_INVALIDCALL}, // hot spot outside
+        {32, 32, D3DFMT_X8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
+        {30, 30, D3DFMT_A8R8G8B8, 0, 0, D3DERR_INVALIDCALL}, // not a power of two
+    };
+    for (const Case& c : cases) {
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SCRATCH,
+                                                      &surface, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->SetCursorProperties(c.hotX, c.hotY, surface), c.expected)
+            << c.width << " " << c.format << " " << c.hotX;
+        // The device keeps its own copy: the surface may go at once.
+        surface->Release();
+    }
+    EXPECT_EQ(device->ShowCursor(TRUE), FALSE);
+    EXPECT_EQ(device->ShowCursor(FALSE), TRUE);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
 TEST(DeviceState, StateBlockRecordsExactlyTheStatesSetAndLeavesTheDevice) {
     IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
     ASSERT_NE(device, nullptr);
@@ -217,6 +248,32 @@ TEST(DeviceState, StateBlockRecordsExactlyTheStatesSetAndLeavesTheDevice) {
     EXPECT_EQ(value, static_cast<DWORD>(D3DZB_TRUE));
     EXPECT_EQ(block->Release(), 0u);
     EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST(DeviceState, NullRendererChecksGlslAndHoldsShaders) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    IDirect3DPixelShader9* shader = nullptr;
+    char log[512] = "";
+    EXPECT_EQ(
+        device->CreatePixelShaderGLSL("#version 410 core\nout vec4 c;\nvoid main() { c = nope; }\n",
+                                      &shader, log, sizeof log),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(shader, nullptr);
+    EXPECT_NE(std::strstr(log, "nope"), nullptr) << log;
+    ASSERT_EQ(device->CreatePixelShaderGLSL(
+                  "#version 410 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", &shader,
+                  nullptr, 0),
+              D3D_OK);
+    // Bound and released, the shader lives on behind the binding, and
+    // GetPixelShader hands it out again with a reference of its own.
+    device->SetPixelShader(shader);
+    EXPECT_EQ(shader->Release(), 0u);
+    IDirect3DPixelShader9* bound = nullptr;
+    EXPECT_EQ(device->GetPixelShader(&bound), D3D_OK);
+    EXPECT_EQ(bound, shader);
+    EXPECT_EQ(device->Release(), 1u); // the handed-out shader holds the device
+    EXPECT_EQ(bound->Release(), 0u);
 }
 
 TEST(DeviceState, NullRendererRecordsBatchesAndFrames) {

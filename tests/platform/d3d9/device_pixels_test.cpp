@@ -152,14 +152,16 @@ TEST_F(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
 }
 
 TEST_F(DevicePixels, BlendingAndR32FSampling) {
+    // The lookup texture's kind: a one-channel float render target whose
+    // values run far outside 0..1.
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
+    ASSERT_EQ(device->CreateTexture(3, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
                                     &texture, nullptr),
               D3D_OK);
     D3DLOCKED_RECT locked{};
     texture->LockRect(0, &locked, nullptr, 0);
-    const float value = 0.5f;
-    std::memcpy(locked.pBits, &value, 4);
+    const float values[3] = {0.5f, 256.0f, -256.0f};
+    std::memcpy(locked.pBits, values, sizeof values);
     texture->UnlockRect(0);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -168,21 +170,22 @@ TEST_F(DevicePixels, BlendingAndR32FSampling) {
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    Quad(0, 0, 8, 8, 0xffffffff);
-    // Half-transparent blue over the right half.
+    Quad(0, 0, 12, 8, 0xffffffff); // each texel 4 pixels wide
+    // Half-transparent blue over the bottom half.
     device->SetTexture(0, nullptr);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    Quad(8, 0, 16, 8, 0x800000ff);
+    Quad(0, 8, 16, 16, 0x800000ff);
     device->EndScene();
     const std::vector<DWORD> frame = Frame();
-    // R32F samples as (r, 1, 1).
-    const DWORD r = frame[2 * kSize + 2] >> 16;
-    EXPECT_NEAR(static_cast<int>(r), 128, 1);
+    // R32F samples as (r, 1, 1), clamped by the stage.
+    EXPECT_NEAR(static_cast<int>(frame[2 * kSize + 2] >> 16), 128, 1);
     EXPECT_EQ(frame[2 * kSize + 2] & 0xffff, 0xffffu);
-    const DWORD blended = frame[2 * kSize + 12];
+    EXPECT_EQ(frame[2 * kSize + 6], 0x00ffffffu);
+    EXPECT_EQ(frame[2 * kSize + 10], 0x0000ffffu);
+    const DWORD blended = frame[12 * kSize + 4];
     EXPECT_EQ(blended >> 8, 0u);
     EXPECT_NEAR(static_cast<int>(blended & 0xff), 128, 1);
     texture->Release();
@@ -228,6 +231,115 @@ TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
     EXPECT_EQ(frame[1 * kSize + 13], 0u);
     blend->Release();
     saved->Release();
+}
+
+TEST_F(DevicePixels, TransformedVerticesDepthTestAndDirectionalLight) {
+    // Row-vector matrices: a scale in the projection puts clip-space x and y
+    // at half size; clip y up is the screen's top.
+    D3DMATRIX projection{};
+    projection._11 = 0.5f;
+    projection._22 = 0.5f;
+    projection._33 = 1.0f;
+    projection._44 = 1.0f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    struct Lit {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    struct Coloured {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    // Unlit: a far blue square over the whole view, a near green one in the
+    // upper left, then a red band across the top between the two in depth:
+    // hidden behind the green, in front of the blue.
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const Coloured far[4] = {{-2, 2, 0.8f, 0xff0000ff},
+                             {2, 2, 0.8f, 0xff0000ff},
+                             {-2, -2, 0.8f, 0xff0000ff},
+                             {2, -2, 0.8f, 0xff0000ff}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, far, sizeof(Coloured));
+    const Coloured nearSquare[4] = {{-2, 2, 0.2f, 0xff00ff00},
+                                    {0, 2, 0.2f, 0xff00ff00},
+                                    {-2, 0, 0.2f, 0xff00ff00},
+                                    {0, 0, 0.2f, 0xff00ff00}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearSquare, sizeof(Coloured));
+    const Coloured band[4] = {{-2, 2, 0.5f, 0xffff0000},
+                              {2, 2, 0.5f, 0xffff0000},
+                              {-2, 0, 0.5f, 0xffff0000},
+                              {2, 0, 0.5f, 0xffff0000}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, band, sizeof(Coloured));
+    // Lit: the lower half, facing a white light that shines along +z, with
+    // a half-grey material and a dark ambient.
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    const Lit lit[4] = {{-2, 0, 0.1f, 0, 0, -1},
+                        {2, 0, 0.1f, 0, 0, -1},
+                        {-2, -2, 0.1f, 0, 0, -1},
+                        {2, -2, 0.1f, 0, 0, -1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(Lit));
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    EXPECT_EQ(frame[2 * kSize + 2], 0x0000ff00u);  // near square, upper left
+    EXPECT_EQ(frame[2 * kSize + 12], 0x00ff0000u); // red band over the far square
+    // 0.5 diffuse + 0x20 ambient.
+    const DWORD litPixel = frame[12 * kSize + 8];
+    EXPECT_NEAR(static_cast<int>(litPixel & 0xff), 128 + 32, 2);
+    EXPECT_EQ((litPixel >> 16) & 0xff, litPixel & 0xff);
+}
+
+TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
+    IDirect3DDevice9* device = test::MakeDevice(RendererKind::OpenGL, 16, 16);
+    ASSERT_NE(device, nullptr);
+    D3DPRESENT_PARAMETERS p = test::WindowedParameters(24, 20);
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00ff0000, 1.0f, 0);
+    // D16 has no stencil to clear.
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    device->EndScene();
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 24u);
+    EXPECT_EQ(desc.Height, 20u);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(24, 20, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &copy,
+                                                  nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    EXPECT_EQ(locked.Pitch, 48);
+    std::uint16_t last = 0;
+    std::memcpy(&last, static_cast<const std::uint8_t*>(locked.pBits) + 19 * locked.Pitch + 23 * 2,
+                2);
+    EXPECT_EQ(last, 0xf800u); // pure red in 5:6:5
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 TEST_F(DevicePixels, GlslPairWithConstants) {

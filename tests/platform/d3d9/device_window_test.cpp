@@ -91,6 +91,36 @@ TEST_F(DeviceWindow, PresentHandsTheHostTheFrameTopRowFirst) {
     EXPECT_FALSE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
 }
 
+TEST_F(DeviceWindow, MultisampledBackBufferIsResolvedForTheHost) {
+    D3DPRESENT_PARAMETERS p = Windowed();
+    p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
+              D3D_OK);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00406080, 1.0f, 0);
+    device->EndScene();
+    // A multisampled render target cannot be read into system memory.
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(80, 60, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                  nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3DERR_INVALIDCALL);
+    copy->Release();
+    back->Release();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+    EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 0], 0x40);
+    EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 1], 0x60);
+    EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 2], 0x80);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
 TEST_F(DeviceWindow, FullscreenDeviceIsLostWhileTheWindowIsMinimised) {
     D3DDISPLAYMODE desktop{};
     direct3D->GetAdapterDisplayMode(0, &desktop);

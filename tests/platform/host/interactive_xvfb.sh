@@ -90,6 +90,14 @@ expect "^fullscreen 0 lost 0"
 xdotool windowfocus --sync "$window"
 sleep 0.3
 
+# A resize from outside (as a window manager's border drag ends up): one
+# size-move loop around the new size, with the menu bar's height taken off.
+xdotool windowsize "$window" 600 450
+expect "^size 0 600 431"
+expect "^sizemove exit"
+[ "$(grep -c '^sizemove enter' "$log")" -eq 1 ] || fail "not one size-move loop"
+xdotool windowfocus --sync "$window"
+
 xdotool key F2
 expect "^dialog open 15"
 dialog=$(xdotool search --sync --name "^Direct3D Settings$" | head -1)

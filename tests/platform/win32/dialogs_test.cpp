@@ -147,6 +147,20 @@ TEST_F(Dialogs, OkCancelEscapeAndTheCloseBoxEndTheDialog) {
     EXPECT_EQ(Notifications(BN_CLICKED), std::vector<WORD>{IDCANCEL});
 }
 
+TEST_F(Dialogs, TheDisabledOwnerTakesNoCloseBoxAndNoMenuWhileTheDialogIsUp) {
+    const HWND owner = CreateMainWindow();
+    Log().clear();
+    bool stillOpen = false;
+    const INT_PTR result =
+        RunDialog(owner, {WhenDialogOpens(CloseBox()), Now(ChooseMenuItem(40006)),
+                          WhenIdle(Call([&] { stillOpen = rd::host::CurrentDialog() != nullptr; })),
+                          WhenIdle(DialogEscape())});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(IsWindow(owner));
+    EXPECT_EQ(Count(WM_CLOSE) + Count(WM_COMMAND) + Count(WM_ENTERMENULOOP), 0);
+}
+
 TEST_F(Dialogs, TheModalLoopKeepsDispatchingTheOwnersMessages) {
     const HWND owner = CreateMainWindow();
     Drain();

@@ -369,7 +369,27 @@ TEST_F(Windows, TheMouseSetsTheClassCursorAndMovesReachTheWindow) {
     ScreenToClient(window, &p);
     EXPECT_EQ(p.x, 30);
     EXPECT_EQ(p.y, 40);
-    EXPECT_NE(GetClassLongA(window, GCL_HCURSOR), 0u);
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(window, GCLP_HCURSOR)),
+              LoadCursorA(nullptr, IDC_ARROW));
+}
+
+} // namespace
+
+namespace {
+
+using WindowsDeathTest = WindowTest;
+
+TEST_F(WindowsDeathTest, AWaitNothingCanEndFailsInsteadOfHanging) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            CreateMainWindow();
+            Drain();
+            rd::host::SetIdleTimeout(200);
+            MSG msg{};
+            GetMessageA(&msg, nullptr, 0, 0);
+        },
+        "nothing left that could wake it");
 }
 
 } // namespace

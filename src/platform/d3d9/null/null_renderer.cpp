@@ -1,6 +1,10 @@
 #include "platform/d3d9/null/null_renderer.h"
 
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+
 #include <cstring>
+#include <mutex>
 
 #include "platform/d3d9/objects.h"
 
@@ -16,10 +20,17 @@ bool NullRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& parameters) 
 }
 
 bool NullRenderer::CompileShader(ShaderObject& shader, std::string* log) {
-    // Without a compiler the least a shader needs is its entry point.
-    if (shader.Source().find("main") == std::string::npos) {
+    // Nothing is drawn, but a shader is still checked as the OpenGL renderer
+    // would: GLSL 4.10 core, compiled by glslang.
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+    const bool vertex = shader.ShaderStage() == ShaderObject::Stage::Vertex;
+    glslang::TShader checked(vertex ? EShLangVertex : EShLangFragment);
+    const char* text = shader.Source().c_str();
+    checked.setStrings(&text, 1);
+    if (!checked.parse(GetDefaultResources(), 410, ECoreProfile, false, false, EShMsgDefault)) {
         if (log)
-            *log = "error: no main function\n";
+            *log += checked.getInfoLog();
         return false;
     }
     return true;

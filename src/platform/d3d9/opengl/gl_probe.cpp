@@ -187,6 +187,7 @@ bool ProbeOpenGl(GlFacts* facts) {
     const bool made = context != nullptr;
     if (made) {
         Probe(facts);
+        facts->swapControl = SDL_GL_SetSwapInterval(0) == 0;
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
     }

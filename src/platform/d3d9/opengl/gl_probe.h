@@ -17,6 +17,7 @@ struct GlFacts {
     int maxTextureSize = 0;
     float maxAnisotropy = 1.0f;
     float maxPointSize = 1.0f;
+    bool swapControl = false; // the swap interval can be set (0 for immediate presents)
     std::vector<D3DFORMAT> backBufferFormats;   // colour renderbuffers that are complete
     std::vector<D3DFORMAT> depthStencilFormats; // with an A8R8G8B8-like colour buffer
     std::vector<D3DFORMAT> textureFormats;

@@ -440,8 +440,13 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
         return false;
     const GLsizei w = static_cast<GLsizei>(p.BackBufferWidth);
     const GLsizei h = static_cast<GLsizei>(p.BackBufferHeight);
-    const GLsizei samples =
-        p.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES ? static_cast<GLsizei>(p.MultiSampleType) : 0;
+    // Non-maskable quality q stands for 2 << q samples (the real machine's
+    // description offers it so).
+    GLsizei samples = 0;
+    if (p.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES)
+        samples = static_cast<GLsizei>(p.MultiSampleType);
+    else if (p.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
+        samples = static_cast<GLsizei>(2u << (p.MultiSampleQuality < 3 ? p.MultiSampleQuality : 3));
     glGenRenderbuffers(1, &colorBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color, w, h);

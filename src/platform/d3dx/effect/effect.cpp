@@ -133,7 +133,23 @@ public:
     // [SECTION] Device
     // Nothing of ours lives in the default pool: shaders survive a reset, and
     // Begin's saved state is read back with Get calls, not a state block.
-    HRESULT OnLostDevice() override { return S_OK; }
+    // What lives in video memory goes with the device's reset: textures of the
+    // default pool are let go of (the caller sets them again after the reset,
+    // which cannot succeed while they live), and so is the state saved at Begin.
+    HRESULT OnLostDevice() override {
+        for (std::unique_ptr<Parameter>& parameter : parameters_) {
+            if (!parameter->texture || parameter->texture->GetType() != D3DRTYPE_TEXTURE) {
+                continue;
+            }
+            D3DSURFACE_DESC desc{};
+            auto* texture = static_cast<IDirect3DTexture9*>(parameter->texture);
+            if (texture->GetLevelDesc(0, &desc) >= 0 && desc.Pool == D3DPOOL_DEFAULT) {
+                ReleaseAndClear(parameter->texture);
+            }
+        }
+        DropSavedState();
+        return S_OK;
+    }
     HRESULT OnResetDevice() override { return S_OK; }
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) {

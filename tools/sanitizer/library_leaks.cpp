@@ -1,0 +1,45 @@
+// Linked into the capture tool, and into the program in sanitizer builds:
+// the leaks that belong to the libraries we stand on (their process-lifetime
+// caches), as the test executables know them, and the OpenGL libraries
+// pinned from start-up so those leaks stay nameable. Without sanitizers this
+// changes nothing.
+
+#include <initializer_list>
+
+#include <dlfcn.h>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libfreetype.so\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:swrast_dri.so\n"
+           "leak:libglapi.so\n"
+           "leak:libSDL2\n"
+           "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:libexpat\n"
+           "leak:libassimp.so\n";
+}
+
+namespace {
+
+bool PinGraphicsLibraries() {
+    // SDL and glvnd unload these at SDL_Quit, before the leak check, which
+    // then cannot name what they left behind.
+    for (const char* library :
+         {"libEGL.so.1", "libGLdispatch.so.0", "libGL.so.1", "libOpenGL.so.0", "libGLX.so.0",
+          "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgbm.so.1", "libdrm.so.2",
+          "libwayland-client.so.0", "libX11.so.6", "libxcb.so.1",
+          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+}
+
+const bool pinned = PinGraphicsLibraries();
+
+} // namespace
