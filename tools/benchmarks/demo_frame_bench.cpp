@@ -21,8 +21,16 @@
 namespace {
 
 std::size_t g_allocations = 0;
+bool g_trace = false;
 
 } // namespace
+
+// With RD_TRACE_ALLOCATIONS set, every allocation of one steady iteration
+// per benchmark passes through here: `break AllocationSeen` in gdb shows who
+// allocates.
+extern "C" __attribute__((noinline)) void AllocationSeen(std::size_t size) {
+    asm volatile("" ::"r"(size));
+}
 
 // The replacements pair malloc with free themselves; GCC's optimiser cannot
 // see that once they are inlined and warns of a mismatch that is not there.
@@ -30,6 +38,8 @@ std::size_t g_allocations = 0;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++g_allocations;
+    if (g_trace)
+        AllocationSeen(size);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -64,16 +74,24 @@ public:
         elapsedTime = 1.0f / 60.0f;
         return OnFrameUpdate();
     }
-    HRESULT Render() { return OnFrameRender(); }
+    // The drawing phases end with Present, as the frame does: the null
+    // renderer keeps a frame's calls until then.
+    HRESULT Render() {
+        const HRESULT hr = OnFrameRender();
+        PresentOnly();
+        return hr;
+    }
     void Overlay() {
         d3dDevice->BeginScene();
         DrawOverlay();
         d3dDevice->EndScene();
+        PresentOnly();
     }
     void LookupView() {
         d3dDevice->BeginScene();
         DrawLookupView();
         d3dDevice->EndScene();
+        PresentOnly();
     }
     void Statistics() { RefreshStatistics(); }
     HRESULT PresentOnly() { return d3dDevice->Present(nullptr, nullptr, nullptr, nullptr); }
@@ -89,6 +107,9 @@ template <typename Step> void Measure(benchmark::State& state, Step step) {
     }
     for (int i = 0; i < 100; ++i) // past the first frames' one-time work
         step();
+    g_trace = std::getenv("RD_TRACE_ALLOCATIONS") != nullptr;
+    step();
+    g_trace = false;
     const std::size_t before = g_allocations;
     for (auto _ : state)
         step();
@@ -105,7 +126,8 @@ void WholeFrame(benchmark::State& state) {
 void UpdateOnly(benchmark::State& state) {
     Measure(state, [] { benchmark::DoNotOptimize(g_app->Update()); });
 }
-// Clear, effect parameters and passes, subsets, overlay, lookup view.
+// Clear, effect parameters and passes, subsets, overlay, lookup view (and
+// Present, as for the overlay and the lookup view alone).
 void RenderOnly(benchmark::State& state) {
     Measure(state, [] { benchmark::DoNotOptimize(g_app->Render()); });
 }

@@ -8,7 +8,8 @@
 // as roughdiffuse-capture does, so both programs do the same work. It is the
 // yardstick of tools/perf/compare.sh. Run from the folder that holds dog.x.
 // With --print-times it reports, on standard error, the milliseconds from
-// main() to the first presented frame and to the end of the last one.
+// main() to the context, the loaded model, the textures, the first presented
+// frame and the end of the last one.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -394,10 +395,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
+    const double contextReady = NowMs() - start;
 
     std::vector<Subset> subsets;
     if (!LoadModel("dog.x", &subsets))
         return 1;
+    const double modelLoaded = NowMs() - start;
     plain::GlyphAtlas atlas;
     std::string error;
     if (!plain::BuildGlyphAtlas("Arial:bold", 16, &atlas, &error)) {
@@ -413,6 +416,7 @@ int main(int argc, char** argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     const GLuint lookupTexture = MakeLookupTexture();
+    const double texturesMade = NowMs() - start;
 
     const GLuint meshProgram = Link(MeshVS, MeshFS);
     const GLuint textProgram = Link(ScreenVS, TextFS);
@@ -551,7 +555,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (printTimes)
-        std::fprintf(stderr, "first-present-ms %.3f\nend-ms %.3f\n", firstPresent, end);
+        std::fprintf(stderr,
+                     "context-ms %.3f\nmodel-ms %.3f\ntextures-ms %.3f\nfirst-present-ms "
+                     "%.3f\nend-ms %.3f\n",
+                     contextReady, modelLoaded, texturesMade, firstPresent, end);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
