@@ -299,6 +299,26 @@ TEST_F(ShellScenario, AFailedResetAfterAResizeIsFatal) {
                                  "main", MB_ICONERROR}}));
 }
 
+TEST_F(ShellScenario, AFailedSwitchToFullscreenIsOneFatalBoxBackInAWindow) {
+    UseMachine("one_adapter.json");
+    RecordingApp app;
+    auto steps = Steps({{AfterFrame(2, Call([&] {
+                                        app.failDeviceReset = {E_FAIL, -1};
+                                    }))},
+                        AltKey(ScriptTrigger::Now, 0, VK_RETURN),
+                        {WhenIdle(PressKey(VK_ESCAPE))}});
+    EXPECT_EQ(RunShell(app, steps), 0);
+    // The switch's own report closes the program; the command's report of
+    // the same failure after it is silent.
+    EXPECT_EQ(app.DeviceEvents(),
+              Join({Started, {"Lost", "Reset", "Lost", "Destroyed", "Shutdown"}}));
+    EXPECT_EQ(RecordedBoxes(),
+              (std::vector<Box>{{std::string("Could not reset the Direct3D device.") + ExitText,
+                                 "main", MB_ICONERROR}}));
+    EXPECT_TRUE(app.windowed);
+    EXPECT_TRUE(app.settings.isWindowed);
+}
+
 // [SECTION] Resizing
 
 struct ResizeCase {
