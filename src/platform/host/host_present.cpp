@@ -45,8 +45,8 @@ void Repaint(HostWindow& w) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(w.sdl, &width, &height);
     const win32::Window* layer = win32::FindWindow(w.window);
-    const int menu = layer ? win32::MenuBarHeightOf(*layer) : 0;
-    const int clientHeight = std::max(0, height - menu);
+    const int menu = std::min(height, layer ? win32::MenuBarHeightOf(*layer) : 0);
+    const int clientHeight = height - menu;
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -57,12 +57,30 @@ void Repaint(HostWindow& w) {
         glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
     else
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (w.showSurface)
-        BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, width, clientHeight);
-    else if (w.frameTexture)
-        BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, width, clientHeight);
-    DrawChrome(w, width, height);
+    const bool surface = w.showSurface && w.surfaceTexture;
+    const bool frame = !surface && w.frameTexture;
+    if (surface || frame) {
+        // The image is stretched over the whole client area, so only the menu
+        // band above it is cleared: every full-window pass costs a software
+        // rasteriser a pass over every pixel.
+        if (menu > 0) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, clientHeight, width, menu);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        if (surface)
+            BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, width, clientHeight);
+        else
+            BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, width, clientHeight);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The headless host's windows are seen by no one: their menus and
+    // dialogs are driven by the script through the window layer, and what
+    // is read back is the frame itself, so the chrome is not drawn there.
+    if (!Headless())
+        DrawChrome(w, width, height);
     SDL_GL_SwapWindow(w.sdl);
     if (w.repaintFrames > 0)
         --w.repaintFrames;

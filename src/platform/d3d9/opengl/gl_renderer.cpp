@@ -447,12 +447,38 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
         samples = static_cast<GLsizei>(p.MultiSampleType);
     else if (p.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
         samples = static_cast<GLsizei>(2u << (p.MultiSampleQuality < 3 ? p.MultiSampleQuality : 3));
-    glGenRenderbuffers(1, &colorBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color, w, h);
+    // The host shows resolveTexture_. A single-sampled back buffer is that
+    // texture itself, so presenting copies nothing (each extra pass into
+    // another target also makes a software driver hand its work to its
+    // threads once more); only a multisampled one is resolved into it.
+    glGenTextures(1, &resolveTexture_);
+    glBindTexture(GL_TEXTURE_2D, resolveTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(color), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (samples > 0) {
+        glGenFramebuffers(1, &resolveFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
+                               0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    if (samples > 0) {
+        glGenRenderbuffers(1, &colorBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer_);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
+                               0);
+    }
     hasDepth_ = hasStencil_ = false;
     if (p.EnableAutoDepthStencil) {
         const GLenum depth = DepthBufferFormat(p.AutoDepthStencilFormat);
@@ -467,18 +493,6 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
                                   GL_RENDERBUFFER, depthBuffer_);
         hasDepth_ = true;
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        return false;
-    glGenTextures(1, &resolveTexture_);
-    glBindTexture(GL_TEXTURE_2D, resolveTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(color), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenFramebuffers(1, &resolveFramebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -1096,6 +1110,8 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
 }
 
 void GlRenderer::Resolve() {
+    if (!resolveFramebuffer_)
+        return; // the back buffer is the texture the host shows
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     const GLint w = static_cast<GLint>(parameters_.BackBufferWidth);
@@ -1156,7 +1172,8 @@ void GlRenderer::Forget(HWND) {
 void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {
     Use();
     Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                      resolveFramebuffer_ ? resolveFramebuffer_ : framebuffer_);
     const FormatLayout* layout = FindFormatLayout(parameters_.BackBufferFormat);
     const GlFormat* format = FindGlFormat(parameters_.BackBufferFormat);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
