@@ -30,8 +30,10 @@ void BlitTexture(HostWindow& w, unsigned texture, int width, int height, int cli
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        // Unstretched, every pixel is copied as it is: no filtering to pay for.
+        const bool unscaled = width == clientWidth && height == clientHeight;
         glBlitFramebuffer(0, 0, width, height, 0, clientHeight, clientWidth, 0, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
+                          unscaled ? GL_NEAREST : GL_LINEAR);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
