@@ -178,6 +178,19 @@ MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& a
 
 } // namespace
 
+namespace {
+
+// SDL names a display by its output ("screen", "HDMI-1") or, on the
+// offscreen driver, by a bare number; a bare number becomes "display N".
+std::string DisplayLabel(const char* name, int display) {
+    const std::string text = name ? name : "";
+    const bool bareNumber =
+        text.find_first_not_of("0123456789") == std::string::npos; // also the empty name
+    return bareNumber ? "display " + std::to_string(display + 1) : text;
+}
+
+} // namespace
+
 bool DescribeRealMachine(MachineDescription* out) {
     if (!out)
         return false;
@@ -194,9 +207,12 @@ bool DescribeRealMachine(MachineDescription* out) {
         const char* name = rd::host::DisplayName(display);
         D3DADAPTER_IDENTIFIER9& id = adapter.identifier;
         std::snprintf(id.Driver, sizeof id.Driver, "OpenGL %s", gl.version.c_str());
-        std::snprintf(id.Description, sizeof id.Description, "%s", gl.renderer.c_str());
-        std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s",
-                      name ? name : ("Display " + std::to_string(display + 1)).c_str());
+        // The description names the renderer and the display, so two
+        // monitors on one GPU stay apart in the settings dialog.
+        const std::string displayName = DisplayLabel(name, display);
+        std::snprintf(id.Description, sizeof id.Description, "%s on %s", gl.renderer.c_str(),
+                      displayName.c_str());
+        std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s", displayName.c_str());
         rd::host::DisplayModeInfo desktop{};
         if (!rd::host::DesktopMode(display, &desktop))
             continue;
