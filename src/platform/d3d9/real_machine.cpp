@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/opengl/gl_probe.h"
 #include "platform/host/host.h"
@@ -55,18 +56,6 @@ D3DDISPLAYMODE ModeOfHost(const rd::host::DisplayModeInfo& mode) {
             FormatOfSdl(mode.format)};
 }
 
-// The display format a fullscreen back buffer shows in.
-D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat) {
-    switch (backBufferFormat) {
-    case D3DFMT_A8R8G8B8:
-        return D3DFMT_X8R8G8B8;
-    case D3DFMT_A1R5G5B5:
-        return D3DFMT_X1R5G5B5;
-    default:
-        return backBufferFormat;
-    }
-}
-
 D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_HAL;
@@ -75,12 +64,8 @@ D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     caps.PresentationIntervals =
         D3DPRESENT_INTERVAL_ONE | (gl.swapControl ? D3DPRESENT_INTERVAL_IMMEDIATE : 0);
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
-                   D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
-                   D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_HWRASTERIZATION |
-                   D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                             D3DPMISCCAPS_COLORWRITEENABLE;
+    caps.DevCaps = kDeviceDevCaps;
+    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
     caps.RasterCaps = kRasterCaps;
     caps.ZCmpCaps = kCmpCaps;
     caps.AlphaCmpCaps = kCmpCaps;
