@@ -39,6 +39,12 @@ constexpr DWORD ScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // The empty texels on each side of a glyph cell for the space's cell height.
 DWORD CellMarginFor(LONG cellHeight);
 
+// Sets the device state text draws with: the atlas modulated by the vertex
+// colour, alpha-blended and alpha-tested, point-sampled, depth test only when
+// asked. The font records these into its state blocks; the device benchmark
+// records the same.
+void SetTextDrawStates(IDirect3DDevice9* device, IDirect3DTexture9* atlas, bool depthTest);
+
 class TextureFont {
 public:
     // Copies the face name (cut to 79 characters), stores the size in points
@@ -75,7 +81,6 @@ public:
 
 private:
     float LineHeight() const;
-    void SetDrawStates();
 
     char faceName[80];
     DWORD pointSize;

@@ -24,9 +24,9 @@ float TextureFont::LineHeight() const {
     return (glyphCoords[0][3] - glyphCoords[0][1]) * static_cast<float>(atlasHeight);
 }
 
-void TextureFont::SetDrawStates() {
-    device->SetTexture(0, atlasTexture);
-    device->SetRenderState(D3DRS_ZENABLE, (creationFlags & FontDepthTest) ? TRUE : FALSE);
+void SetTextDrawStates(IDirect3DDevice9* device, IDirect3DTexture9* atlas, bool depthTest) {
+    device->SetTexture(0, atlas);
+    device->SetRenderState(D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -73,7 +73,7 @@ HRESULT TextureFont::CreateDrawResources() {
     // the caller's values, the second applies the text's.
     for (IDirect3DStateBlock9** block : {&savedStateBlock, &drawStateBlock}) {
         device->BeginStateBlock();
-        SetDrawStates();
+        SetTextDrawStates(device, atlasTexture, (creationFlags & FontDepthTest) != 0);
         device->EndStateBlock(block);
     }
     return S_OK;

@@ -124,8 +124,8 @@ void AppShell::ReadBackBufferAndCursor() {
     }
 
     if (showCursorWhenFullscreen && !windowed) {
-        const HCURSOR cursor =
-            reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(GetClassLongA(window, GCL_HCURSOR)));
+        // The pointer-sized form: a handle cut to 32 bits names nothing.
+        const HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(window, GCL_HCURSOR));
         SetDeviceCursor(d3dDevice, cursor, true);
         d3dDevice->ShowCursor(TRUE);
     }

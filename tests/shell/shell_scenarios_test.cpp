@@ -10,6 +10,7 @@
 #include "settings_dialog/settings_dialog.h"
 #include "shell/app_error.h"
 #include "shell_test_support.h"
+#include "util/d3d_helpers.h"
 
 namespace rd::test {
 namespace {
@@ -538,6 +539,26 @@ TEST_F(ShellScenario, StartingFullscreenWhereTheMachineAllowsIt) {
                    AfterFrame(2, PressKey(VK_ESCAPE))});
     EXPECT_TRUE(fullscreen);
     EXPECT_EQ(app.DeviceEvents(), Join({Started, Ended}));
+}
+
+TEST_F(ShellScenario, AFullscreenDeviceTakesTheClassCursor) {
+    UseMachine("one_adapter.json");
+    RecordingApp app;
+    app.startFullscreen = true;
+    app.showCursorWhenFullscreen = true;
+    HRESULT installed = E_FAIL;
+    RunShell(app, {AfterFrame(1, Call([&] {
+                                  // What the shell installs at creation, once more by hand:
+                                  // the device takes the class cursor's image.
+                                  const auto cursor = reinterpret_cast<HCURSOR>(
+                                      GetClassLongPtrA(app.window, GCL_HCURSOR));
+                                  installed = SetDeviceCursor(app.d3dDevice, cursor, true);
+                                  EXPECT_EQ(SendMessageA(app.window, WM_SETCURSOR, 0, 0), TRUE);
+                              })),
+                   AfterFrame(2, PressKey(VK_ESCAPE))});
+    EXPECT_EQ(installed, S_OK);
+    EXPECT_EQ(app.DeviceEvents(), Join({Started, Ended}));
+    EXPECT_EQ(RecordedBoxes(), std::vector<Box>{});
 }
 
 // [SECTION] The settings dialog from the shell

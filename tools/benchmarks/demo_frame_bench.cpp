@@ -3,66 +3,22 @@
 // frame as the frame loop runs it (keys, update, effect parameters, subset
 // draws, overlay, lookup view, statistics, Present) and each of its phases
 // alone. "allocs" is the number of heap allocations (operator new) per
-// iteration; a steady frame should make none. The shell is one object per
-// process, so every benchmark here drives the same started application.
+// iteration; a steady frame should make none (RD_TRACE_ALLOCATIONS set sends
+// one steady iteration's allocations through AllocationSeen, for gdb). The
+// shell is one object per process, so every benchmark here drives the same
+// started application, started once before any of them runs.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
+#include "allocation_count.h"
 #include "demo/demo_app.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
-
-namespace {
-
-std::size_t g_allocations = 0;
-bool g_trace = false;
-
-} // namespace
-
-// With RD_TRACE_ALLOCATIONS set, every allocation of one steady iteration
-// per benchmark passes through here: `break AllocationSeen` in gdb shows who
-// allocates.
-extern "C" __attribute__((noinline)) void AllocationSeen(std::size_t size) {
-    asm volatile("" ::"r"(size));
-}
-
-// The replacements pair malloc with free themselves; GCC's optimiser cannot
-// see that once they are inlined and warns of a mismatch that is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (g_trace)
-        AllocationSeen(size);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -107,14 +63,15 @@ template <typename Step> void Measure(benchmark::State& state, Step step) {
     }
     for (int i = 0; i < 100; ++i) // past the first frames' one-time work
         step();
-    g_trace = std::getenv("RD_TRACE_ALLOCATIONS") != nullptr;
+    rd::bench::TraceAllocations(std::getenv("RD_TRACE_ALLOCATIONS") != nullptr);
     step();
-    g_trace = false;
-    const std::size_t before = g_allocations;
+    rd::bench::TraceAllocations(false);
+    const std::size_t before = rd::bench::AllocationCount();
     for (auto _ : state)
         step();
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations - before) /
-                                                  static_cast<double>(state.iterations()));
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(rd::bench::AllocationCount() - before) /
+                           static_cast<double>(state.iterations()));
 }
 
 void WholeFrame(benchmark::State& state) {

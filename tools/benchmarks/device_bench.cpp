@@ -5,81 +5,22 @@
 // heap allocations per iteration: a steady frame should make none.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "allocation_count.h"
+#include "font/texture_font.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "test_machine.h"
 
 namespace {
 
-std::size_t g_allocations = 0;
-
-} // namespace
-
-// The replacements pair malloc with free themselves; GCC's optimiser cannot
-// see that once they are inlined and warns of a mismatch that is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-
-namespace {
-
 using namespace rd::d3d9;
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
 
 // The text drawing's state, recorded as the font records it.
 IDirect3DStateBlock9* RecordTextState(IDirect3DDevice9* device, IDirect3DTexture9* atlas) {
     device->BeginStateBlock();
-    device->SetTexture(0, atlas);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    device->SetRenderState(D3DRS_ALPHAREF, 8);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    device->SetRenderState(D3DRS_CLIPPING, TRUE);
-    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-    device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
-    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, 0);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    SetTextDrawStates(device, atlas, false);
     IDirect3DStateBlock9* block = nullptr;
     device->EndStateBlock(&block);
     return block;
@@ -89,7 +30,7 @@ void DrawLine(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, IDirect3
               IDirect3DStateBlock9* draw, int glyphs, float y) {
     saved->Capture();
     draw->Apply();
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetFVF(ScreenVertexFvf);
     device->SetPixelShader(nullptr);
     device->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
     void* data = nullptr;
@@ -135,7 +76,7 @@ void OverlayFrame(benchmark::State& state) {
     const int lines[4] = {28, 30, 50, 36};
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const std::size_t before = g_allocations;
+        const std::size_t before = rd::bench::AllocationCount();
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
         float y = 512.0f;
@@ -143,7 +84,7 @@ void OverlayFrame(benchmark::State& state) {
             DrawLine(device, buffer, saved, draw, glyphs, y -= 20.0f);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        allocations += g_allocations - before;
+        allocations += rd::bench::AllocationCount() - before;
     }
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
@@ -184,9 +125,9 @@ void MeshDraw(benchmark::State& state) {
     device->BeginScene();
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const std::size_t before = g_allocations;
+        const std::size_t before = rd::bench::AllocationCount();
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kVertices, 0, kTriangles);
-        allocations += g_allocations - before;
+        allocations += rd::bench::AllocationCount() - before;
         // The record keeps its storage; only its length goes back.
         record->calls.clear();
     }

@@ -6,22 +6,12 @@
 #include <utility>
 
 #include "platform/d3d9/device_window.h"
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/objects.h"
 #include "platform/d3d9/state_block.h"
 
 namespace rd::d3d9 {
 namespace {
-
-D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat) {
-    switch (backBufferFormat) {
-    case D3DFMT_A8R8G8B8:
-        return D3DFMT_X8R8G8B8;
-    case D3DFMT_A1R5G5B5:
-        return D3DFMT_X1R5G5B5;
-    default:
-        return backBufferFormat;
-    }
-}
 
 int SwapIntervalOf(UINT presentationInterval) {
     switch (presentationInterval) {

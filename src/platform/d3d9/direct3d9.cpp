@@ -100,13 +100,9 @@ public:
 
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                             D3DFORMAT backBufferFormat, BOOL windowed) override {
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+            return hr;
         }
         // A windowed back buffer of D3DFMT_UNKNOWN takes the adapter format.
         if (windowed && backBufferFormat == D3DFMT_UNKNOWN) {
@@ -125,13 +121,9 @@ public:
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT /*adapterFormat*/,
                               DWORD usage, D3DRESOURCETYPE /*resourceType*/,
                               D3DFORMAT checkFormat) override {
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+            return hr;
         }
         const std::vector<D3DFORMAT>& formats =
             (usage & D3DUSAGE_DEPTHSTENCIL) != 0   ? device->depthStencilFormats
@@ -146,13 +138,11 @@ public:
         if (qualityLevels != nullptr) {
             *qualityLevels = 0;
         }
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr || static_cast<std::uint32_t>(multiSampleType) > 16) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr = FindDevice(
+                adapter, deviceType, static_cast<std::uint32_t>(multiSampleType) <= 16, &device);
+            FAILED(hr)) {
+            return hr;
         }
         for (const MultisampleSupport& support : device->multisample) {
             if (support.surfaceFormat == surfaceFormat && support.type == multiSampleType &&
@@ -176,13 +166,9 @@ public:
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT /*adapterFormat*/,
                                    D3DFORMAT renderTargetFormat,
                                    D3DFORMAT depthStencilFormat) override {
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+            return hr;
         }
         if (!Contains(device->depthStencilFormats, depthStencilFormat)) {
             return D3DERR_NOTAVAILABLE;
@@ -197,13 +183,10 @@ public:
     }
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) override {
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr || caps == nullptr) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr = FindDevice(adapter, deviceType, caps != nullptr, &device);
+            FAILED(hr)) {
+            return hr;
         }
         *caps = device->caps;
         caps->DeviceType = deviceType;
@@ -217,13 +200,13 @@ public:
         if (returnedDevice != nullptr) {
             *returnedDevice = nullptr;
         }
-        const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr || parameters == nullptr || returnedDevice == nullptr) {
-            return D3DERR_INVALIDCALL;
-        }
-        const MachineDevice* device = Device(*a, deviceType);
-        if (device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+        const MachineAdapter* a = nullptr;
+        const MachineDevice* device = nullptr;
+        if (const HRESULT hr =
+                FindDevice(adapter, deviceType, parameters != nullptr && returnedDevice != nullptr,
+                           &device, &a);
+            FAILED(hr)) {
+            return hr;
         }
         HRESULT hr = CheckCreation(*a, *device, adapter, focusWindow, behaviorFlags, *parameters);
         if (FAILED(hr)) {
@@ -238,6 +221,27 @@ private:
 
     const MachineAdapter* Adapter(UINT adapter) const {
         return adapter < machine->adapters.size() ? &machine->adapters[adapter] : nullptr;
+    }
+
+    // The adapter's device of the type, for the calls that ask about one:
+    // D3DERR_INVALIDCALL when there is no such adapter or the call's own
+    // arguments are not valid, D3DERR_NOTAVAILABLE when the adapter has no
+    // device of the type.
+    HRESULT FindDevice(UINT adapter, D3DDEVTYPE type, bool argumentsValid,
+                       const MachineDevice** device,
+                       const MachineAdapter** foundAdapter = nullptr) const {
+        const MachineAdapter* a = Adapter(adapter);
+        if (a == nullptr || !argumentsValid) {
+            return D3DERR_INVALIDCALL;
+        }
+        *device = Device(*a, type);
+        if (*device == nullptr) {
+            return D3DERR_NOTAVAILABLE;
+        }
+        if (foundAdapter != nullptr) {
+            *foundAdapter = a;
+        }
+        return D3D_OK;
     }
 
     static const MachineDevice* Device(const MachineAdapter& adapter, D3DDEVTYPE type) {

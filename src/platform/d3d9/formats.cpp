@@ -66,6 +66,17 @@ UINT FvfTexCoordSize(DWORD fvf, UINT set) {
     return kSizes[(fvf >> (16 + set * 2)) & 3];
 }
 
+D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat) {
+    switch (backBufferFormat) {
+    case D3DFMT_A8R8G8B8:
+        return D3DFMT_X8R8G8B8;
+    case D3DFMT_A1R5G5B5:
+        return D3DFMT_X1R5G5B5;
+    default:
+        return backBufferFormat;
+    }
+}
+
 UINT FvfStride(DWORD fvf) {
     UINT stride = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {

@@ -23,6 +23,10 @@ UINT FormatPitch(const FormatLayout& layout, UINT width);
 // Rows of a level (block rows for compressed formats).
 UINT FormatRows(const FormatLayout& layout, UINT height);
 
+// The display format a fullscreen back buffer of this format shows in: the
+// alpha channel is not shown.
+D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat);
+
 // Bytes of one FVF vertex, or 0 when the format has no position.
 UINT FvfStride(DWORD fvf);
 // Floats of texture coordinate set n of an FVF (1 to 4).

@@ -229,12 +229,8 @@ D3DCAPS9 DefaultCaps(D3DDEVTYPE type, UINT adapter) {
     caps.AdapterOrdinal = adapter;
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
-                   D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
-                   D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_HWRASTERIZATION |
-                   D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                             D3DPMISCCAPS_COLORWRITEENABLE;
+    caps.DevCaps = kDeviceDevCaps;
+    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
     caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
     caps.MaxTextureWidth = 4096;
     caps.MaxTextureHeight = 4096;

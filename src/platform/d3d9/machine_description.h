@@ -64,6 +64,17 @@ struct MachineAdapter {
     int hostDisplay = 0; // the host display the adapter stands for
 };
 
+// The device and primitive capability bits of every device this layer makes,
+// described or real: they say what the device itself does (system-memory
+// execution, hardware transform and lighting, a pure device, culling either
+// way or none, colour write masks), not what the machine's OpenGL offers.
+constexpr DWORD kDeviceDevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
+                                 D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
+                                 D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_HWRASTERIZATION |
+                                 D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+constexpr DWORD kDevicePrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
+                                           D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE;
+
 // What draws the device's frames: OpenGL through the host's contexts, or the
 // null renderer that only records calls (tests without pixels).
 enum class RendererKind { OpenGL, Null };

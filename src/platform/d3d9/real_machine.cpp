@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/formats.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/opengl/gl_probe.h"
 #include "platform/host/host.h"
@@ -55,18 +56,6 @@ D3DDISPLAYMODE ModeOfHost(const rd::host::DisplayModeInfo& mode) {
             FormatOfSdl(mode.format)};
 }
 
-// The display format a fullscreen back buffer shows in.
-D3DFORMAT DisplayFormatOf(D3DFORMAT backBufferFormat) {
-    switch (backBufferFormat) {
-    case D3DFMT_A8R8G8B8:
-        return D3DFMT_X8R8G8B8;
-    case D3DFMT_A1R5G5B5:
-        return D3DFMT_X1R5G5B5;
-    default:
-        return backBufferFormat;
-    }
-}
-
 D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     D3DCAPS9 caps{};
     caps.DeviceType = D3DDEVTYPE_HAL;
@@ -75,12 +64,8 @@ D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
     caps.PresentationIntervals =
         D3DPRESENT_INTERVAL_ONE | (gl.swapControl ? D3DPRESENT_INTERVAL_IMMEDIATE : 0);
     caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
-                   D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
-                   D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_HWRASTERIZATION |
-                   D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                             D3DPMISCCAPS_COLORWRITEENABLE;
+    caps.DevCaps = kDeviceDevCaps;
+    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
     caps.RasterCaps = kRasterCaps;
     caps.ZCmpCaps = kCmpCaps;
     caps.AlphaCmpCaps = kCmpCaps;
@@ -178,6 +163,19 @@ MachineDevice HalDevice(const GlFacts& gl, UINT ordinal, const MachineAdapter& a
 
 } // namespace
 
+namespace {
+
+// SDL names a display by its output ("screen", "HDMI-1") or, on the
+// offscreen driver, by a bare number; a bare number becomes "display N".
+std::string DisplayLabel(const char* name, int display) {
+    const std::string text = name ? name : "";
+    const bool bareNumber =
+        text.find_first_not_of("0123456789") == std::string::npos; // also the empty name
+    return bareNumber ? "display " + std::to_string(display + 1) : text;
+}
+
+} // namespace
+
 bool DescribeRealMachine(MachineDescription* out) {
     if (!out)
         return false;
@@ -194,9 +192,12 @@ bool DescribeRealMachine(MachineDescription* out) {
         const char* name = rd::host::DisplayName(display);
         D3DADAPTER_IDENTIFIER9& id = adapter.identifier;
         std::snprintf(id.Driver, sizeof id.Driver, "OpenGL %s", gl.version.c_str());
-        std::snprintf(id.Description, sizeof id.Description, "%s", gl.renderer.c_str());
-        std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s",
-                      name ? name : ("Display " + std::to_string(display + 1)).c_str());
+        // The description names the renderer and the display, so two
+        // monitors on one GPU stay apart in the settings dialog.
+        const std::string displayName = DisplayLabel(name, display);
+        std::snprintf(id.Description, sizeof id.Description, "%s on %s", gl.renderer.c_str(),
+                      displayName.c_str());
+        std::snprintf(id.DeviceName, sizeof id.DeviceName, "%s", displayName.c_str());
         rd::host::DisplayModeInfo desktop{};
         if (!rd::host::DesktopMode(display, &desktop))
             continue;

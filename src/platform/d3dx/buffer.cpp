@@ -1,4 +1,5 @@
 // ID3DXBuffer: a reference-counted block of bytes, zero-filled when made.
+#include "platform/d3d9/ref_counted.h"
 #include "platform/d3dx/d3dx9.h"
 
 #include <new>
@@ -6,24 +7,16 @@
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public rd::d3d9::RefCounted<ID3DXBuffer> {
 public:
     explicit Buffer(DWORD size) : bytes_(size) {}
 
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     ~Buffer() override = default;
 
-    ULONG references_ = 1;
     std::vector<unsigned char> bytes_;
 };
 

@@ -33,29 +33,7 @@ protected:
     }
 
     // The back buffer as 0x00RRGGBB, top row first.
-    std::vector<DWORD> Frame() {
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                            nullptr);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<DWORD> pixels(kSize * kSize);
-        for (UINT y = 0; y < kSize; ++y)
-            for (UINT x = 0; x < kSize; ++x) {
-                DWORD p;
-                std::memcpy(
-                    &p, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4,
-                    4);
-                pixels[y * kSize + x] = p & 0x00ffffff;
-            }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<DWORD> Frame() { return test::ReadBackFrame(device, kSize, kSize); }
 
     void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0 = 0, float v0 = 0,
               float u1 = 1, float v1 = 1) {

@@ -24,8 +24,11 @@ TEST(RealMachine, DescribesAHalDeviceFromOpenGl) {
     ASSERT_TRUE(DescribeRealMachine(&machine));
     ASSERT_FALSE(machine.adapters.empty());
     const MachineAdapter& adapter = machine.adapters[0];
-    EXPECT_NE(std::string(adapter.identifier.Description).find("llvmpipe"), std::string::npos)
-        << adapter.identifier.Description;
+    // The renderer and the display: the offscreen driver's display "0" is "display 1".
+    const std::string description = adapter.identifier.Description;
+    EXPECT_NE(description.find("llvmpipe"), std::string::npos) << description;
+    EXPECT_NE(description.find(" on display 1"), std::string::npos) << description;
+    EXPECT_STREQ(adapter.identifier.DeviceName, "display 1");
     ASSERT_EQ(adapter.devices.size(), 1u);
     const MachineDevice& hal = adapter.devices[0];
     EXPECT_EQ(hal.type, D3DDEVTYPE_HAL);

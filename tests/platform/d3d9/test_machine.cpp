@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 namespace rd::d3d9::test {
 
 MachineDescription SmallMachine(RendererKind renderer) {
@@ -61,6 +65,29 @@ IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width, UINT height) {
                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
     EXPECT_EQ(hr, D3D_OK);
     return device;
+}
+
+std::vector<DWORD> ReadBackFrame(IDirect3DDevice9* device, UINT width, UINT height) {
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                        nullptr);
+    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    std::vector<DWORD> pixels(width * height);
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            DWORD p;
+            std::memcpy(
+                &p, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            pixels[y * width + x] = p & 0x00ffffff;
+        }
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    return pixels;
 }
 
 } // namespace rd::d3d9::test

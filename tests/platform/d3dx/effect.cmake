@@ -6,7 +6,7 @@ rd_add_test(rd_effect_tests
     ${CMAKE_CURRENT_LIST_DIR}/effect_compiler_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_pixel_test.cpp
-  LIBS rd_platform)
+  LIBS rd_platform rd_test_machine)
 # The compiler test checks the GLSL with glslang, which has no RTTI for
 # UBSan's vptr check.
 if(RD_SANITIZE)

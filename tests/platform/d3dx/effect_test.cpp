@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace rd::fx {
@@ -244,6 +245,105 @@ TEST_F(EffectTest, SamplersTakeTheirRegisters) {
     }
     EXPECT_EQ(effect->End(), S_OK);
     EXPECT_EQ(effect->Release(), 0u);
+    for (IDirect3DTexture9* texture : textures) {
+        EXPECT_EQ(texture->Release(), 0u);
+    }
+}
+
+// The device state the techniques of two_techniques.fx touch, read back.
+struct DeviceState {
+    DWORD renderStates[5] = {};
+    DWORD samplerStates[2][4] = {};
+    IDirect3DBaseTexture9* textures[2] = {};
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+
+    bool operator==(const DeviceState&) const = default;
+};
+
+DeviceState ReadDeviceState(IDirect3DDevice9* device) {
+    static constexpr D3DRENDERSTATETYPE kRenderStates[] = {
+        D3DRS_CULLMODE, D3DRS_ZENABLE, D3DRS_FILLMODE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND};
+    static constexpr D3DSAMPLERSTATETYPE kSamplerStates[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER,
+                                                             D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV};
+    DeviceState state;
+    for (size_t i = 0; i < std::size(kRenderStates); ++i) {
+        device->GetRenderState(kRenderStates[i], &state.renderStates[i]);
+    }
+    for (DWORD slot = 1; slot <= 2; ++slot) {
+        for (size_t i = 0; i < std::size(kSamplerStates); ++i) {
+            device->GetSamplerState(slot, kSamplerStates[i], &state.samplerStates[slot - 1][i]);
+        }
+        device->GetTexture(slot, &state.textures[slot - 1]);
+        if (state.textures[slot - 1]) {
+            state.textures[slot - 1]->Release(); // compared by address only
+        }
+    }
+    device->GetVertexShader(&state.vertexShader);
+    device->GetPixelShader(&state.pixelShader);
+    for (IUnknown* shader :
+         {static_cast<IUnknown*>(state.vertexShader), static_cast<IUnknown*>(state.pixelShader)}) {
+        if (shader) {
+            shader->Release();
+        }
+    }
+    return state;
+}
+
+// Begin saves into storage it keeps from one Begin to the next; whatever the
+// technique, End must leave the device exactly as Begin found it.
+TEST_F(EffectTest, EveryBeginEndCycleLeavesTheDeviceAsItWas) {
+    ID3DXEffect* effect = Load("two_techniques.fx");
+    ASSERT_NE(effect, nullptr);
+    IDirect3DTexture9* textures[3] = {};
+    for (IDirect3DTexture9*& texture : textures) {
+        ASSERT_EQ(
+            device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+    }
+    EXPECT_EQ(effect->SetTexture("tA", textures[0]), S_OK);
+    EXPECT_EQ(effect->SetTexture("tB", textures[1]), S_OK);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+    // The application changes the device between cycles too: what an earlier
+    // Begin saved must not come back.
+    const struct {
+        const char* technique;
+        UINT passes;
+        DWORD cullMode;
+        DWORD minFilter;            // sampler 1's
+        IDirect3DTexture9* texture; // on sampler 1
+    } cycles[] = {
+        {"TFirst", 2, D3DCULL_CCW, D3DTEXF_LINEAR, textures[2]},
+        {"TSecond", 1, D3DCULL_NONE, D3DTEXF_ANISOTROPIC, nullptr},
+        {"TFirst", 2, D3DCULL_CW, D3DTEXF_POINT, textures[2]},
+        {"TFirst", 2, D3DCULL_NONE, D3DTEXF_LINEAR, nullptr},
+        {"TSecond", 1, D3DCULL_CCW, D3DTEXF_POINT, textures[2]},
+    };
+    for (const auto& cycle : cycles) {
+        SCOPED_TRACE(cycle.technique);
+        device_->SetRenderState(D3DRS_CULLMODE, cycle.cullMode);
+        device_->SetSamplerState(1, D3DSAMP_MINFILTER, cycle.minFilter);
+        device_->SetTexture(1, cycle.texture);
+        const DeviceState before = ReadDeviceState(device_);
+        const ULONG textureCount = RefCount(textures[2]);
+        ASSERT_EQ(effect->SetTechnique(cycle.technique), S_OK);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        ASSERT_EQ(passes, cycle.passes);
+        for (UINT pass = 0; pass < passes; ++pass) {
+            ASSERT_EQ(effect->BeginPass(pass), S_OK);
+            EXPECT_EQ(effect->CommitChanges(), S_OK);
+            EXPECT_NE(ReadDeviceState(device_), before) << "pass " << pass;
+            EXPECT_EQ(effect->EndPass(), S_OK);
+        }
+        ASSERT_EQ(effect->End(), S_OK);
+        EXPECT_EQ(ReadDeviceState(device_), before);
+        EXPECT_EQ(RefCount(textures[2]), textureCount);
+    }
+    EXPECT_EQ(effect->Release(), 0u);
+    device_->SetTexture(1, nullptr);
     for (IDirect3DTexture9* texture : textures) {
         EXPECT_EQ(texture->Release(), 0u);
     }

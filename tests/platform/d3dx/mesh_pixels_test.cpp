@@ -35,28 +35,7 @@ protected:
             EXPECT_EQ(device->Release(), 0u);
         }
     }
-    std::vector<DWORD> Frame() {
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                            nullptr);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<DWORD> pixels(kSize * kSize);
-        for (UINT y = 0; y < kSize; ++y)
-            for (UINT x = 0; x < kSize; ++x) {
-                DWORD p;
-                std::memcpy(&p, static_cast<const char*>(locked.pBits) + y * locked.Pitch + x * 4,
-                            4);
-                pixels[y * kSize + x] = p & 0x00FFFFFF;
-            }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<DWORD> Frame() { return rd::d3d9::test::ReadBackFrame(device, kSize, kSize); }
     IDirect3DDevice9* device = nullptr;
 };
 

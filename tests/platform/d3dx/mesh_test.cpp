@@ -17,8 +17,6 @@ namespace {
 
 using rd::d3d9::NullCallKind;
 using rd::d3d9::NullRecordOf;
-using rd::d3d9::RendererKind;
-using rd::d3d9::test::MakeDevice;
 
 std::string Fixture(const char* name) {
     return std::string(RD_TEST_FIXTURES) + "/" + name;
@@ -26,17 +24,9 @@ std::string Fixture(const char* name) {
 
 constexpr DWORD kAll = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
-class D3dxMesh : public ::testing::Test {
+// The mesh and its buffers must let the device go by the end of each test.
+class D3dxMesh : public rd::d3d9::test::NullDeviceTest {
 protected:
-    void SetUp() override {
-        device = MakeDevice(RendererKind::Null);
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u); // the mesh and its buffers let go
-        }
-    }
     ID3DXMesh* Load(const char* name, ID3DXBuffer** adjacency = nullptr,
                     ID3DXBuffer** materials = nullptr, DWORD* count = nullptr) {
         ID3DXMesh* mesh = nullptr;
@@ -45,7 +35,6 @@ protected:
                   D3D_OK);
         return mesh;
     }
-    IDirect3DDevice9* device = nullptr;
 };
 
 TEST_F(D3dxMesh, LoadGivesTheMeshItsMaterialsAndAdjacency) {

@@ -14,9 +14,6 @@
 
 namespace {
 
-using rd::d3d9::RendererKind;
-using rd::d3d9::test::MakeDevice;
-
 std::string Fixture(const char* name) {
     return std::string(RD_TEST_FIXTURES) + "/" + name;
 }
@@ -45,19 +42,8 @@ template <typename T> T Texel(IDirect3DTexture9* texture, UINT level, UINT x, UI
     return value;
 }
 
-class D3dxTexture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        device = MakeDevice(RendererKind::Null);
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u); // nothing left holding the device
-        }
-    }
-    IDirect3DDevice9* device = nullptr;
-};
+// Nothing the test made may be left holding the device.
+class D3dxTexture : public rd::d3d9::test::NullDeviceTest {};
 
 TEST_F(D3dxTexture, FillsTheLookupTermIntoAnR32FRenderTarget) {
     IDirect3DTexture9* texture = nullptr;

@@ -101,39 +101,31 @@ inline std::string WriteSphere(const std::string& path, int rings, int segments,
     std::FILE* f = std::fopen(path.c_str(), "w");
     const int vertices = (rings + 1) * (segments + 1);
     const int faces = rings * segments * 2;
+    // A unit sphere's points are its normals: positions and normals are the
+    // same vectors and the same faces.
+    auto unitVectorsAndFaces = [&] {
+        for (int r = 0; r <= rings; ++r)
+            for (int s = 0; s <= segments; ++s) {
+                const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+                std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                             std::sin(theta) * std::sin(phi),
+                             r == rings && s == segments ? ";" : ",");
+            }
+        std::fprintf(f, " %d;\n", faces);
+        auto at = [&](int r, int s) { return r * (segments + 1) + s; };
+        int written = 0;
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
+                written += 2;
+                std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
+                             written == faces ? ";" : ",");
+            }
+    };
     std::fprintf(f, "xof 0303txt 0032\nMesh Sphere {\n %d;\n", vertices);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
-            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
-        }
-    std::fprintf(f, " %d;\n", faces);
-    auto at = [&](int r, int s) { return r * (segments + 1) + s; };
-    int written = 0;
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
-            written += 2;
-            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
-                         written == faces ? ";" : ",");
-        }
+    unitVectorsAndFaces();
     std::fprintf(f, " MeshNormals {\n %d;\n", vertices);
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s <= segments; ++s) {
-            const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
-            std::fprintf(f, " %f;%f;%f;%s\n", std::sin(theta) * std::cos(phi), std::cos(theta),
-                         std::sin(theta) * std::sin(phi), r == rings && s == segments ? ";" : ",");
-        }
-    std::fprintf(f, " %d;\n", faces);
-    written = 0;
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            std::fprintf(f, " 3;%d,%d,%d;,\n", at(r, s), at(r + 1, s), at(r + 1, s + 1));
-            written += 2;
-            std::fprintf(f, " 3;%d,%d,%d;%s\n", at(r, s), at(r + 1, s + 1), at(r, s + 1),
-                         written == faces ? ";" : ",");
-        }
+    unitVectorsAndFaces();
     std::fprintf(f, " }\n MeshTextureCoords {\n %d;\n", vertices);
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s <= segments; ++s)

@@ -49,23 +49,35 @@ struct PassObject {
     std::vector<SamplerBinding> samplers;
 };
 
+// The device state a technique's passes change, each item once, worked out
+// when the effect is made so that Begin only reads it.
+struct StateList {
+    bool shaders = false;
+    std::vector<D3DRENDERSTATETYPE> renderStates;
+    std::vector<DWORD> samplerSlots; // their textures
+    std::vector<std::pair<DWORD, D3DSAMPLERSTATETYPE>> samplerStates;
+};
+
 struct TechniqueObject {
     std::string name; // its handle is name.c_str()
     std::vector<PassObject> passes;
+    StateList changes;
 };
 
-// What Begin found on the device, for End to put back.
+// What Begin found on the device, for End to put back. Emptied, never
+// replaced, so that a steady Begin/End reuses its storage.
 struct SavedState {
     bool shaders = false;
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> renderStates;
-    struct Sampler {
+    std::vector<std::pair<DWORD, IDirect3DBaseTexture9*>> textures;
+    struct SamplerState {
         DWORD slot = 0;
-        IDirect3DBaseTexture9* texture = nullptr;
-        std::vector<std::pair<D3DSAMPLERSTATETYPE, DWORD>> states;
+        D3DSAMPLERSTATETYPE state{};
+        DWORD value = 0;
     };
-    std::vector<Sampler> samplers;
+    std::vector<SamplerState> samplerStates;
 };
 
 class Effect final : public ID3DXEffect {
@@ -223,6 +235,7 @@ private:
     void Encode(const Parameter& parameter);
     void UploadRegisters(std::uint32_t firstRegister, std::uint32_t registerCount);
     void ApplySamplerTextures(const Parameter* texture);
+    void ListChanges(TechniqueObject* technique);
     void SaveState(DWORD flags);
     void RestoreState();
     void DropSavedState();
@@ -473,8 +486,44 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                 passObject.samplers.push_back(std::move(binding));
             }
         }
+        ListChanges(&object);
     }
+    // Room for the largest technique's saved state, so that no Begin grows it.
+    size_t renderStates = 0, textures = 0, samplerStates = 0;
+    for (const TechniqueObject& technique : techniques_) {
+        renderStates = std::max(renderStates, technique.changes.renderStates.size());
+        textures = std::max(textures, technique.changes.samplerSlots.size());
+        samplerStates = std::max(samplerStates, technique.changes.samplerStates.size());
+    }
+    saved_.renderStates.reserve(renderStates);
+    saved_.textures.reserve(textures);
+    saved_.samplerStates.reserve(samplerStates);
     return S_OK;
+}
+
+void Effect::ListChanges(TechniqueObject* technique) {
+    std::set<D3DRENDERSTATETYPE> renderStates;
+    std::map<DWORD, std::set<D3DSAMPLERSTATETYPE>> samplerStates;
+    StateList& changes = technique->changes;
+    for (const PassObject& pass : technique->passes) {
+        for (const auto& entry : pass.renderStates) {
+            renderStates.insert(entry.first);
+        }
+        changes.shaders = changes.shaders || pass.setsVertexShader || pass.setsPixelShader;
+        for (const SamplerBinding& sampler : pass.samplers) {
+            std::set<D3DSAMPLERSTATETYPE>& states = samplerStates[sampler.slot];
+            for (const auto& entry : sampler.states) {
+                states.insert(entry.first);
+            }
+        }
+    }
+    changes.renderStates.assign(renderStates.begin(), renderStates.end());
+    for (const auto& [slot, states] : samplerStates) {
+        changes.samplerSlots.push_back(slot);
+        for (D3DSAMPLERSTATETYPE state : states) {
+            changes.samplerStates.emplace_back(slot, state);
+        }
+    }
 }
 
 // [SECTION] Parameters
@@ -547,13 +596,15 @@ HRESULT Effect::SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) {
         return D3DERR_INVALIDCALL;
     }
     // HLSL element (r, c) of the parameter is the matrix's m[r][c].
-    std::vector<float> values(static_cast<size_t>(parameter->rows * parameter->cols));
-    for (int r = 0; r < parameter->rows; ++r) {
-        for (int c = 0; c < parameter->cols; ++c) {
-            values[static_cast<size_t>(r * parameter->cols + c)] = matrix->m[r][c];
+    const int rows = std::min(parameter->rows, 4);
+    const int cols = std::min(parameter->cols, 4);
+    float values[16];
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            values[r * cols + c] = matrix->m[r][c];
         }
     }
-    Store(parameter, values.data(), values.size());
+    Store(parameter, values, static_cast<size_t>(rows * cols));
     return S_OK;
 }
 
@@ -716,42 +767,27 @@ HRESULT Effect::End() {
 
 void Effect::SaveState(DWORD flags) {
     DropSavedState();
-    std::set<DWORD> renderStates;
-    std::map<DWORD, std::set<DWORD>> samplerStates;
-    bool shaders = false;
-    for (const PassObject& pass : current_->passes) {
-        for (const auto& entry : pass.renderStates) {
-            renderStates.insert(static_cast<DWORD>(entry.first));
-        }
-        shaders = shaders || pass.setsVertexShader || pass.setsPixelShader;
-        for (const SamplerBinding& sampler : pass.samplers) {
-            std::set<DWORD>& states = samplerStates[sampler.slot];
-            for (const auto& entry : sampler.states) {
-                states.insert(static_cast<DWORD>(entry.first));
-            }
-        }
-    }
-    for (DWORD state : renderStates) {
+    const StateList& changes = current_->changes;
+    for (D3DRENDERSTATETYPE state : changes.renderStates) {
         DWORD value = 0;
-        device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &value);
-        saved_.renderStates.emplace_back(static_cast<D3DRENDERSTATETYPE>(state), value);
+        device_->GetRenderState(state, &value);
+        saved_.renderStates.emplace_back(state, value);
     }
-    if (shaders && !(flags & D3DXFX_DONOTSAVESHADERSTATE)) {
+    if (changes.shaders && !(flags & D3DXFX_DONOTSAVESHADERSTATE)) {
         saved_.shaders = true;
         device_->GetVertexShader(&saved_.vertexShader);
         device_->GetPixelShader(&saved_.pixelShader);
     }
     if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
-        for (const auto& [slot, states] : samplerStates) {
-            SavedState::Sampler sampler;
-            sampler.slot = slot;
-            device_->GetTexture(slot, &sampler.texture);
-            for (DWORD state : states) {
-                DWORD value = 0;
-                device_->GetSamplerState(slot, static_cast<D3DSAMPLERSTATETYPE>(state), &value);
-                sampler.states.emplace_back(static_cast<D3DSAMPLERSTATETYPE>(state), value);
-            }
-            saved_.samplers.push_back(std::move(sampler));
+        for (DWORD slot : changes.samplerSlots) {
+            IDirect3DBaseTexture9* texture = nullptr;
+            device_->GetTexture(slot, &texture);
+            saved_.textures.emplace_back(slot, texture);
+        }
+        for (const auto& [slot, state] : changes.samplerStates) {
+            DWORD value = 0;
+            device_->GetSamplerState(slot, state, &value);
+            saved_.samplerStates.push_back({slot, state, value});
         }
     }
 }
@@ -764,11 +800,11 @@ void Effect::RestoreState() {
         device_->SetVertexShader(saved_.vertexShader);
         device_->SetPixelShader(saved_.pixelShader);
     }
-    for (const SavedState::Sampler& sampler : saved_.samplers) {
-        for (const auto& [state, value] : sampler.states) {
-            device_->SetSamplerState(sampler.slot, state, value);
-        }
-        device_->SetTexture(sampler.slot, sampler.texture);
+    for (const SavedState::SamplerState& sampler : saved_.samplerStates) {
+        device_->SetSamplerState(sampler.slot, sampler.state, sampler.value);
+    }
+    for (const auto& [slot, texture] : saved_.textures) {
+        device_->SetTexture(slot, texture);
     }
     DropSavedState();
 }
@@ -776,10 +812,13 @@ void Effect::RestoreState() {
 void Effect::DropSavedState() {
     ReleaseAndClear(saved_.vertexShader);
     ReleaseAndClear(saved_.pixelShader);
-    for (SavedState::Sampler& sampler : saved_.samplers) {
-        ReleaseAndClear(sampler.texture);
+    for (auto& entry : saved_.textures) {
+        ReleaseAndClear(entry.second);
     }
-    saved_ = SavedState{};
+    saved_.shaders = false;
+    saved_.renderStates.clear();
+    saved_.textures.clear();
+    saved_.samplerStates.clear();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // ID3DXMesh (see mesh_object.h).
 #include "platform/d3dx/mesh/mesh_object.h"
 
+#include "platform/d3d9/ref_counted.h"
 #include "platform/d3dx/mesh/optimize.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ DWORD UsageOf(DWORD options, DWORD writeOnlyBit, DWORD dynamicBit) {
            ((options & dynamicBit) ? D3DUSAGE_DYNAMIC : 0);
 }
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public d3d9::RefCounted<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf)
         : device_(device), options_(options), fvf_(fvf),
@@ -110,15 +111,6 @@ public:
     }
 
     void SetTable(std::vector<D3DXATTRIBUTERANGE> table) { table_ = std::move(table); }
-
-    // IUnknown
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     // ID3DXMesh
     HRESULT DrawSubset(DWORD attribId) override {
@@ -296,7 +288,6 @@ private:
 
     DWORD IndexBytes() const { return (options_ & D3DXMESH_32BIT) ? 4 : 2; }
 
-    ULONG references_ = 1;
     IDirect3DDevice9* device_;
     DWORD options_;
     DWORD fvf_;
