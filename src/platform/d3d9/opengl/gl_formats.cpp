@@ -46,4 +46,22 @@ const GlFormat* FindGlFormat(D3DFORMAT format) {
     return nullptr;
 }
 
+GLenum BackBufferStorage(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return GL_RGBA8;
+    case D3DFMT_X8R8G8B8:
+        return GL_RGB8;
+    case D3DFMT_R5G6B5:
+        return GL_RGB565;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+        return GL_RGB5_A1;
+    case D3DFMT_A2R10G10B10:
+        return GL_RGB10_A2;
+    default:
+        return 0;
+    }
+}
+
 } // namespace rd::d3d9

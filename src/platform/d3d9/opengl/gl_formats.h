@@ -19,4 +19,9 @@ struct GlFormat {
 
 const GlFormat* FindGlFormat(D3DFORMAT format);
 
+// The renderbuffer storage of a back-buffer format, or 0 when OpenGL has no
+// colour buffer for it. The device's back buffers and the real machine's
+// probe of what can be rendered to both go by this.
+GLenum BackBufferStorage(D3DFORMAT format);
+
 } // namespace rd::d3d9

@@ -20,24 +20,6 @@ constexpr D3DFORMAT kTextureCandidates[] = {
     D3DFMT_R32F,         D3DFMT_G32R32F,     D3DFMT_A32B32G32R32F, D3DFMT_DXT1,
     D3DFMT_DXT2,         D3DFMT_DXT3,        D3DFMT_DXT4,          D3DFMT_DXT5};
 
-GLenum ColorStorage(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return GL_RGBA8;
-    case D3DFMT_X8R8G8B8:
-        return GL_RGB8;
-    case D3DFMT_R5G6B5:
-        return GL_RGB565;
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_X1R5G5B5:
-        return GL_RGB5_A1;
-    case D3DFMT_A2R10G10B10:
-        return GL_RGB10_A2;
-    default:
-        return 0;
-    }
-}
-
 GLenum DepthStorage(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:
@@ -149,9 +131,9 @@ void Probe(GlFacts* facts) {
         return counts;
     };
     for (D3DFORMAT format : kBackBufferCandidates)
-        if (FramebufferComplete(ColorStorage(format), 0)) {
+        if (FramebufferComplete(BackBufferStorage(format), 0)) {
             facts->backBufferFormats.push_back(format);
-            facts->multisample.push_back({format, sampleCounts(ColorStorage(format))});
+            facts->multisample.push_back({format, sampleCounts(BackBufferStorage(format))});
         }
     for (D3DFORMAT format : kDepthCandidates)
         if (FramebufferComplete(GL_RGBA8, DepthStorage(format))) {

@@ -145,24 +145,6 @@ GLenum PrimitiveOf(D3DPRIMITIVETYPE type) {
     }
 }
 
-GLenum ColorBufferFormat(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return GL_RGBA8;
-    case D3DFMT_X8R8G8B8:
-        return GL_RGB8;
-    case D3DFMT_R5G6B5:
-        return GL_RGB565;
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_X1R5G5B5:
-        return GL_RGB5_A1;
-    case D3DFMT_A2R10G10B10:
-        return GL_RGB10_A2;
-    default:
-        return 0;
-    }
-}
-
 GLenum DepthBufferFormat(D3DFORMAT format) {
     switch (format) {
     case D3DFMT_D16:
@@ -435,7 +417,7 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     if (hostWindow_)
         rd::host::ForgetFrame(hostWindow_);
     DestroyTargets();
-    const GLenum color = ColorBufferFormat(p.BackBufferFormat);
+    const GLenum color = BackBufferStorage(p.BackBufferFormat);
     if (!color)
         return false;
     const GLsizei w = static_cast<GLsizei>(p.BackBufferWidth);
