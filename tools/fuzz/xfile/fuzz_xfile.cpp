@@ -11,7 +11,9 @@
 // Assimp's X parser keeps the partial scene of a file that fails to parse
 // (the failure leaves its constructor, so its destructor never runs); that
 // is the library's leak, not ours, and every broken input would report it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libassimp.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rd::d3dx::MeshData mesh;
