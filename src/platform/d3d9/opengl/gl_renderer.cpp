@@ -285,7 +285,10 @@ public:
     bool Present(HWND window, int swapInterval) override;
     void Forget(HWND window) override;
     void ReadBackBuffer(void* pixels, UINT pitch) override;
-    void InvalidateCachedState() override { forceAll_ = true; }
+    void InvalidateCachedState() override {
+        unitsKnown_ = false;
+        forceAll_ = true;
+    }
 
 private:
     void Use();
@@ -325,6 +328,19 @@ private:
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
     GLuint samplers_[D3D_MAX_SAMPLERS] = {};
+    // What each unit has bound, so that a draw binds only what changed
+    // (every binding makes the driver validate its texture state again).
+    // Unknown after the host has had the context.
+    GLuint boundTextures_[D3D_MAX_SAMPLERS] = {};
+    bool unitsKnown_ = false;
+    // The parameters last given to each sampler object; the host never uses them.
+    struct SamplerParameters {
+        GLint minFilter, magFilter, wrapS, wrapT;
+        float border[4];
+        float minLod, lodBias, anisotropy;
+        bool operator==(const SamplerParameters&) const = default;
+    };
+    SamplerParameters samplerParameters_[D3D_MAX_SAMPLERS] = {};
     GLuint constantBuffers_[2] = {};
     bool maxAnisotropy_ = false;
 
@@ -415,6 +431,7 @@ bool GlRenderer::ContextAlive() const {
 void GlRenderer::Use() {
     if (SDL_GL_GetCurrentContext() != context_) {
         SDL_GL_MakeCurrent(window_, context_);
+        unitsKnown_ = false;
         forceAll_ = true;
     }
 }
@@ -530,6 +547,7 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     windowCapable_ = hostWindow_ && samples == 0 && p.SwapEffect != D3DSWAPEFFECT_COPY &&
                      colourFits && depthFits;
     windowTarget_ = frameBegun_ = false;
+    unitsKnown_ = false;
     forceAll_ = true;
     return true;
 }
@@ -549,6 +567,7 @@ void GlRenderer::CreateTexture(Texture& texture) {
             UploadTextureLevel(texture, level);
     }
     texture.rendererHandle = name;
+    unitsKnown_ = false;
     forceAll_ = true;
 }
 
@@ -557,6 +576,8 @@ void GlRenderer::DestroyTexture(Texture& texture) {
     GLuint name = static_cast<GLuint>(texture.rendererHandle);
     glDeleteTextures(1, &name);
     texture.rendererHandle = 0;
+    // A name given back may come again for another texture.
+    unitsKnown_ = false;
     forceAll_ = true;
 }
 
@@ -573,6 +594,7 @@ void GlRenderer::UploadTextureLevel(Texture& texture, UINT levelIndex) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
+    unitsKnown_ = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLsizei w = static_cast<GLsizei>(level.width);
     const GLsizei h = static_cast<GLsizei>(level.height);
@@ -923,7 +945,6 @@ void GlRenderer::ApplySamplers(const DeviceState& s) {
         if (!s.textures[unit])
             continue;
         const DWORD* ss = s.samplerStates[unit];
-        const GLuint sampler = samplers_[unit];
         const bool mipmapped = s.textures[unit]->LevelCount() > 1;
         const bool linearMin = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
         GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
@@ -931,36 +952,50 @@ void GlRenderer::ApplySamplers(const DeviceState& s) {
             minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && ss[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
             minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                            ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                            static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSU])));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                            static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSV])));
-        float border[4];
-        Vec4OfColor(ss[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
-                            static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]));
-        float lodBias;
-        std::memcpy(&lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof lodBias);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, lodBias);
-        if (maxAnisotropy_) {
-            const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
-                                     ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                                anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f);
-        }
+        SamplerParameters p{};
+        p.minFilter = static_cast<GLint>(minFilter);
+        p.magFilter = ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        p.wrapS = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSU]));
+        p.wrapT = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSV]));
+        Vec4OfColor(ss[D3DSAMP_BORDERCOLOR], p.border);
+        p.minLod = static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]);
+        std::memcpy(&p.lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof p.lodBias);
+        const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
+                                 ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        p.anisotropy = anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f;
+        SamplerParameters& last = samplerParameters_[unit];
+        if (p == last)
+            continue;
+        const GLuint sampler = samplers_[unit];
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrapT);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.minLod);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lodBias);
+        if (maxAnisotropy_)
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, p.anisotropy);
+        last = p;
     }
 }
 
 void GlRenderer::ApplyTextures(const DeviceState& s) {
+    if (!unitsKnown_) {
+        for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+            glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
+            boundTextures_[unit] = ~0u;
+        }
+        unitsKnown_ = true;
+    }
     for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+        const GLuint name =
+            s.textures[unit] ? static_cast<GLuint>(s.textures[unit]->rendererHandle) : 0;
+        if (name == boundTextures_[unit])
+            continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D,
-                      s.textures[unit] ? static_cast<GLuint>(s.textures[unit]->rendererHandle) : 0);
-        glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
+        glBindTexture(GL_TEXTURE_2D, name);
+        boundTextures_[unit] = name;
     }
 }
 
@@ -1061,7 +1096,6 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     const D3DVIEWPORT9& vp = state.viewport;
     const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
     const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
-    glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         x1 = x1 > vx1 ? x1 : vx1;
         y1 = y1 > vy1 ? y1 : vy1;
@@ -1069,7 +1103,19 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         y2 = y2 < vy2 ? y2 : vy2;
         if (x2 <= x1 || y2 <= y1)
             return;
-        glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
+        // A clear of the whole back buffer clears the whole framebuffer:
+        // drivers clear a whole buffer without drawing (llvmpipe marks its
+        // tiles), a part of one with a quad. In the window that takes the
+        // menu band along, which the host paints again before every swap.
+        const bool whole = x1 == 0 && y1 == 0 &&
+                           x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
+                           y2 == static_cast<LONG>(parameters_.BackBufferHeight);
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
+        }
         glClear(mask);
     };
     if (count == 0)
@@ -1166,10 +1212,13 @@ void GlRenderer::Resolve() {
 // expects, and everything of the device's is bound again at the next draw.
 void GlRenderer::LeaveForHost() {
     for (int unit = D3D_MAX_SAMPLERS - 1; unit >= 0; --unit) {
+        if (unitsKnown_ && boundTextures_[unit] == 0 && unit != 0)
+            continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindSampler(static_cast<GLuint>(unit), 0);
     }
+    unitsKnown_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
     glBindVertexArray(0);
