@@ -1212,11 +1212,12 @@ void GlRenderer::Resolve() {
 // expects, and everything of the device's is bound again at the next draw.
 void GlRenderer::LeaveForHost() {
     for (int unit = D3D_MAX_SAMPLERS - 1; unit >= 0; --unit) {
+        glBindSampler(static_cast<GLuint>(unit), 0);
+        // A unit known to be empty needs no visit; unit 0 is left active.
         if (unitsKnown_ && boundTextures_[unit] == 0 && unit != 0)
             continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindSampler(static_cast<GLuint>(unit), 0);
     }
     unitsKnown_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
