@@ -51,12 +51,11 @@ bool SurfaceMatchesDrawable(const Geometry& g) {
     return width == g.width && height == g.height;
 }
 
-// Copies a texture into the client area of the default framebuffer. A
-// device's texture is top row first, so the blit flips it; the host's own
-// copy of a frame is bottom-up already. An unstretched, unflipped copy
-// between matching formats is a plain memory copy for a software driver.
-void BlitTexture(HostWindow& w, unsigned texture, int width, int height, const Geometry& g,
-                 bool topRowFirst) {
+// Copies a texture (top row first) into the client area of the default
+// framebuffer; the vertical flip of the blit turns it the right way up. The
+// window's memory rows are top row first too, so for a software driver an
+// unstretched copy between matching formats is a plain memory copy.
+void BlitTexture(HostWindow& w, unsigned texture, int width, int height, const Geometry& g) {
     if (!texture || width <= 0 || height <= 0)
         return;
     if (!w.readFramebuffer)
@@ -66,24 +65,25 @@ void BlitTexture(HostWindow& w, unsigned texture, int width, int height, const G
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         const bool unscaled = width == g.width && height == g.clientHeight;
-        const int top = topRowFirst ? g.clientHeight : 0;
-        const int bottom = topRowFirst ? 0 : g.clientHeight;
-        glBlitFramebuffer(0, 0, width, height, 0, top, g.width, bottom, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, width, height, 0, g.clientHeight, g.width, 0, GL_COLOR_BUFFER_BIT,
                           unscaled ? GL_NEAREST : GL_LINEAR);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
-// The interactive host's copy of a frame the device drew into the window,
-// taken before the swap leaves the back buffer undefined.
+// A copy of a frame the device drew into the window, taken before a swap
+// leaves the back buffer undefined or the host draws over it: top row first
+// and in the window's own layout (the unsized format), like the window's
+// memory, so that taking it and showing it again are memory copies for a
+// software driver.
 void CopyFrameOut(HostWindow& w) {
     if (!w.frameCopy) {
         glGenTextures(1, &w.frameCopy);
         glGenFramebuffers(1, &w.frameCopyFramebuffer);
     }
     glBindTexture(GL_TEXTURE_2D, w.frameCopy);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w.frameWidth, w.frameHeight, 0, GL_RGBA,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w.frameWidth, w.frameHeight, 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -93,7 +93,7 @@ void CopyFrameOut(HostWindow& w) {
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, w.frameCopy,
                            0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w.frameWidth, w.frameHeight, 0, 0, w.frameWidth, w.frameHeight,
+    glBlitFramebuffer(0, 0, w.frameWidth, w.frameHeight, 0, w.frameHeight, w.frameWidth, 0,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -127,7 +127,7 @@ void Repaint(HostWindow& w) {
     // over every pixel.
     if (w.showSurface && w.surfaceTexture) {
         ClearMenuBand(g);
-        BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, g, true);
+        BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, g);
         w.frameInFramebuffer = false;
     } else if (w.frameInWindow && w.frameInFramebuffer) {
         // The device's frame is already where it is shown.
@@ -135,10 +135,10 @@ void Repaint(HostWindow& w) {
             ClearMenuBand(g);
     } else if (w.frameInWindow && w.frameCopy) {
         ClearMenuBand(g);
-        BlitTexture(w, w.frameCopy, w.frameWidth, w.frameHeight, g, false);
+        BlitTexture(w, w.frameCopy, w.frameWidth, w.frameHeight, g);
     } else if (w.frameTexture) {
         ClearMenuBand(g);
-        BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, g, true);
+        BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, g);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -278,18 +278,27 @@ void ResetPresentedFrameCount() {
 
 namespace {
 
-// Reads rows [0, height) of the bound read framebuffer (bottom-up) into
-// rgba top row first.
-bool ReadBottomUp(std::vector<std::uint8_t>* rgba, int width, int height) {
+// Reads rows [0, height) of the window's framebuffer (bottom-up) into rgba
+// top row first.
+void ReadWindowRows(std::vector<std::uint8_t>* rgba, int width, int height) {
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     rgba->resize(bottomUp.size());
     for (int y = 0; y < height; ++y)
         std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
                     bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
-    return true;
+}
+
+void ReadTexture(unsigned texture, std::vector<std::uint8_t>* rgba, int width, int height) {
+    rgba->assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 } // namespace
@@ -306,25 +315,14 @@ bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int
         return false;
     while (glGetError() != GL_NO_ERROR) {
     }
-    if (w->frameInWindow) {
-        if (w->frameInFramebuffer) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            glReadBuffer(GL_BACK);
-        } else if (w->frameCopy) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, w->frameCopyFramebuffer);
-        } else {
-            return false;
-        }
-        ReadBottomUp(rgba, w->frameWidth, w->frameHeight);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    } else {
-        rgba->assign(static_cast<size_t>(w->frameWidth) * static_cast<size_t>(w->frameHeight) * 4,
-                     0);
-        glBindTexture(GL_TEXTURE_2D, w->frameTexture);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    if (w->frameInWindow && w->frameInFramebuffer)
+        ReadWindowRows(rgba, w->frameWidth, w->frameHeight);
+    else if (w->frameInWindow && w->frameCopy)
+        ReadTexture(w->frameCopy, rgba, w->frameWidth, w->frameHeight);
+    else if (!w->frameInWindow)
+        ReadTexture(w->frameTexture, rgba, w->frameWidth, w->frameHeight);
+    else
+        return false;
     if (width)
         *width = w->frameWidth;
     if (height)
