@@ -197,6 +197,9 @@ int PresentedFrameCount();
 // The last frame presented to `window` as RGBA8, top row first; false when
 // none was presented (or it was forgotten). Also works on the interactive host.
 bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int* height);
+// Whether that frame was drawn straight into the window's framebuffer (and
+// not handed over as a texture to copy).
+bool FrameDrawnInWindow(HWND window);
 
 // The device on `window` is lost (as after Alt+Tab from fullscreen) until
 // called again with false: HasLostDisplay reports it.

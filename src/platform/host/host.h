@@ -43,7 +43,8 @@ SDL_GLContext GlContextOf(HWND window);
 bool MakeContextCurrent(HWND window);
 
 // [SECTION] Presenting
-// The device's presented frame for the window: an OpenGL texture name in the
+// The device's presented frame for the window (when it cannot draw into the
+// window itself, below): an OpenGL texture name in the
 // window's context, width × height texels, top row first (row 0 is the top of
 // the image). The host draws it stretched over the client area, then its
 // chrome, then swaps with the given interval (0 immediate, 1 vertical sync).
@@ -51,6 +52,23 @@ bool MakeContextCurrent(HWND window);
 void PresentFrame(HWND window, unsigned glTexture, int width, int height, int swapInterval);
 // The device is going away: the host stops drawing the texture.
 void ForgetFrame(HWND window);
+
+// A device whose back buffer is exactly the client area draws its frames
+// straight into the window's own framebuffer instead of a texture: nothing
+// is copied at Present, so a software rasteriser never has to finish a
+// frame before the next one is begun. True, with the client area's size,
+// when the window's framebuffer can take such a frame now: 8-bit colour
+// channels with alpha, a 24-bit depth and 8-bit stencil buffer, and a
+// surface as large as the window (the offscreen driver's surface keeps the
+// size the window was created with). The client area is the bottom
+// clientHeight rows of the framebuffer, below the menu band; OpenGL's rows
+// run bottom-up there.
+bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
+// The frame the device drew into the client area of the window's
+// framebuffer is complete: the host adds its chrome and swaps. The frame
+// stays available for repaints and read-back until the next frame or
+// ForgetFrame.
+void PresentClientArea(HWND window, int width, int height, int swapInterval);
 
 // GDI drawing on a window (GetDC, DrawTextA): the window layer keeps a 32-bit
 // 0x00RRGGBB image of the client area and hands it over after every drawing

@@ -134,6 +134,30 @@ int MenuBarHeight() {
 }
 
 // [SECTION] Windows
+namespace {
+
+// The current context's default framebuffer has 8-bit RGBA and a 24/8
+// depth/stencil buffer.
+bool FramebufferTakesFrames() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto size = [](GLenum attachment, GLenum what) {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
+        return bits;
+    };
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const bool fits = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
+                      size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
+                      size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+    return glGetError() == GL_NO_ERROR && fits;
+}
+
+} // namespace
+
 bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     if (!EnsureVideo() || Find(window))
         return false;
@@ -141,8 +165,15 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // A device whose back buffer is the client area draws into the window's
+    // own buffers, so they have what a back buffer with a depth/stencil
+    // buffer has.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!desc.bordered)
         flags |= SDL_WINDOW_BORDERLESS;
@@ -152,6 +183,16 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     const int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
     SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top,
                                        width, height, flags);
+    if (!sdl) {
+        // A display without such visuals still gets a window; its device
+        // draws into a texture then.
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top, width,
+                               height, flags);
+    }
     if (!sdl) {
         std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
         return false;
@@ -170,6 +211,7 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     w->gl = gl;
     w->sdlId = SDL_GetWindowID(sdl);
     w->dialog = desc.dialog;
+    w->framebufferTakesFrames = FramebufferTakesFrames();
     State().windows.emplace(window, std::move(w));
     if (desc.visible)
         SetHostWindowVisible(window, true);
@@ -188,6 +230,7 @@ void DestroyHostWindow(HWND window) {
         glDeleteTextures(1, &w.surfaceTexture);
     if (w.readFramebuffer)
         glDeleteFramebuffers(1, &w.readFramebuffer);
+    ReleaseFrameCopy(w);
     SDL_GL_MakeCurrent(w.sdl, nullptr);
     SDL_GL_DeleteContext(w.gl);
     SDL_DestroyWindow(w.sdl);

@@ -254,7 +254,8 @@ void RepaintWhatNeedsIt() {
         if (!layer || !(layer->style & WS_VISIBLE) || layer->minimized)
             continue;
         // A window that is presenting frames gets its chrome with them.
-        const bool presenting = w->frameTexture && now - w->lastPresentTicks < 100;
+        const bool presenting =
+            (w->frameTexture || w->frameInWindow) && now - w->lastPresentTicks < 100;
         if ((w->repaintFrames > 0 || w->menuOpen) && !presenting)
             due.push_back(h);
     }

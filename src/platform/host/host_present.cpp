@@ -1,11 +1,14 @@
-// Presenting: the device's frame stretched over the client area (below the
-// menu bar), or the GDI image of the window before any frame, then the
-// chrome, then the swap. The last frame is kept for repaints while the
-// program is paused, and can be read back.
+// Presenting: the device's frame in the client area (below the menu bar) —
+// drawn there by the device itself, or copied from its texture — or the GDI
+// image of the window before any frame, then the chrome, then the swap. The
+// last frame is kept for repaints while the program is paused, and can be
+// read back.
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/host/headless.h"
 #include "platform/host/host_state.h"
@@ -18,10 +21,41 @@ namespace {
 int g_presented = 0;
 FrameHook g_frameHook;
 
+struct Geometry {
+    int width = 0, height = 0; // the drawable
+    int clientHeight = 0;      // the bottom rows, below the menu band
+    int menu = 0;
+};
+
+Geometry GeometryOf(const HostWindow& w) {
+    Geometry g;
+    SDL_GL_GetDrawableSize(w.sdl, &g.width, &g.height);
+    const win32::Window* layer = win32::FindWindow(w.window);
+    g.menu = std::min(g.height, layer ? win32::MenuBarHeightOf(*layer) : 0);
+    g.clientHeight = g.height - g.menu;
+    return g;
+}
+
+// The offscreen driver's surface is a pbuffer that keeps the size the window
+// was created with, whatever the window's size is now.
+bool SurfaceMatchesDrawable(const Geometry& g) {
+    if (!Headless())
+        return true;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint width = 0, height = 0;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE ||
+        !eglQuerySurface(display, surface, EGL_WIDTH, &width) ||
+        !eglQuerySurface(display, surface, EGL_HEIGHT, &height))
+        return false;
+    return width == g.width && height == g.height;
+}
+
 // Copies a texture (top row first) into the client area of the default
-// framebuffer; the vertical flip of the blit turns it the right way up.
-void BlitTexture(HostWindow& w, unsigned texture, int width, int height, int clientWidth,
-                 int clientHeight) {
+// framebuffer; the vertical flip of the blit turns it the right way up. The
+// window's memory rows are top row first too, so for a software driver an
+// unstretched copy between matching formats is a plain memory copy.
+void BlitTexture(HostWindow& w, unsigned texture, int width, int height, const Geometry& g) {
     if (!texture || width <= 0 || height <= 0)
         return;
     if (!w.readFramebuffer)
@@ -30,13 +64,47 @@ void BlitTexture(HostWindow& w, unsigned texture, int width, int height, int cli
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        // Unstretched, every pixel is copied as it is: no filtering to pay for.
-        const bool unscaled = width == clientWidth && height == clientHeight;
-        glBlitFramebuffer(0, 0, width, height, 0, clientHeight, clientWidth, 0, GL_COLOR_BUFFER_BIT,
+        const bool unscaled = width == g.width && height == g.clientHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, g.clientHeight, g.width, 0, GL_COLOR_BUFFER_BIT,
                           unscaled ? GL_NEAREST : GL_LINEAR);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+// A copy of a frame the device drew into the window, taken before a swap
+// leaves the back buffer undefined or the host draws over it: top row first
+// and in the window's own layout (the unsized format), like the window's
+// memory, so that taking it and showing it again are memory copies for a
+// software driver.
+void CopyFrameOut(HostWindow& w) {
+    if (!w.frameCopy) {
+        glGenTextures(1, &w.frameCopy);
+        glGenFramebuffers(1, &w.frameCopyFramebuffer);
+    }
+    glBindTexture(GL_TEXTURE_2D, w.frameCopy);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w.frameWidth, w.frameHeight, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, w.frameCopyFramebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, w.frameCopy,
+                           0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w.frameWidth, w.frameHeight, 0, w.frameHeight, w.frameWidth, 0,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ClearMenuBand(const Geometry& g) {
+    if (g.menu <= 0)
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, g.clientHeight, g.width, g.menu);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -44,37 +112,33 @@ void BlitTexture(HostWindow& w, unsigned texture, int width, int height, int cli
 void Repaint(HostWindow& w) {
     if (SDL_GL_MakeCurrent(w.sdl, w.gl) != 0)
         return;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(w.sdl, &width, &height);
-    const win32::Window* layer = win32::FindWindow(w.window);
-    const int menu = std::min(height, layer ? win32::MenuBarHeightOf(*layer) : 0);
-    const int clientHeight = height - menu;
-
+    const Geometry g = GeometryOf(w);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, g.width, g.height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The class background is white; a dialog's face is drawn by the chrome.
     if (w.dialog)
         glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
     else
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    const bool surface = w.showSurface && w.surfaceTexture;
-    const bool frame = !surface && w.frameTexture;
-    if (surface || frame) {
-        // The image is stretched over the whole client area, so only the menu
-        // band above it is cleared: every full-window pass costs a software
-        // rasteriser a pass over every pixel.
-        if (menu > 0) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(0, clientHeight, width, menu);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
-        }
-        if (surface)
-            BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, width, clientHeight);
-        else
-            BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, width, clientHeight);
+    // The image covers the whole client area, so only the menu band above it
+    // is cleared: every full-window pass costs a software rasteriser a pass
+    // over every pixel.
+    if (w.showSurface && w.surfaceTexture) {
+        ClearMenuBand(g);
+        BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, g);
+        w.frameInFramebuffer = false;
+    } else if (w.frameInWindow && w.frameInFramebuffer) {
+        // The device's frame is already where it is shown.
+        if (!Headless())
+            ClearMenuBand(g);
+    } else if (w.frameInWindow && w.frameCopy) {
+        ClearMenuBand(g);
+        BlitTexture(w, w.frameCopy, w.frameWidth, w.frameHeight, g);
+    } else if (w.frameTexture) {
+        ClearMenuBand(g);
+        BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, g);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -82,11 +146,34 @@ void Repaint(HostWindow& w) {
     // dialogs are driven by the script through the window layer, and what
     // is read back is the frame itself, so the chrome is not drawn there.
     if (!Headless())
-        DrawChrome(w, width, height);
+        DrawChrome(w, g.width, g.height);
     SDL_GL_SwapWindow(w.sdl);
+    // A swap on a display leaves the back buffer undefined; the offscreen
+    // driver's pbuffer keeps what was drawn.
+    if (!Headless())
+        w.frameInFramebuffer = false;
     if (w.repaintFrames > 0)
         --w.repaintFrames;
 }
+
+namespace {
+
+void SetSwapInterval(HostWindow& w, int swapInterval) {
+    if (SDL_GL_MakeCurrent(w.sdl, w.gl) == 0 && swapInterval != w.swapInterval) {
+        SDL_GL_SetSwapInterval(swapInterval);
+        w.swapInterval = swapInterval;
+    }
+}
+
+void FrameShown(HWND window, HostWindow& w) {
+    w.lastPresentTicks = SDL_GetTicks();
+    ++g_presented;
+    FramePresented(window);
+    if (g_frameHook)
+        g_frameHook(window, g_presented);
+}
+
+} // namespace
 
 void PresentFrame(HWND window, unsigned glTexture, int width, int height, int swapInterval) {
     HostWindow* w = Find(window);
@@ -95,25 +182,60 @@ void PresentFrame(HWND window, unsigned glTexture, int width, int height, int sw
     w->frameTexture = glTexture;
     w->frameWidth = width;
     w->frameHeight = height;
+    w->frameInWindow = w->frameInFramebuffer = false;
     w->showSurface = false;
-    if (SDL_GL_MakeCurrent(w->sdl, w->gl) == 0 && swapInterval != w->swapInterval) {
-        SDL_GL_SetSwapInterval(swapInterval);
-        w->swapInterval = swapInterval;
-    }
+    SetSwapInterval(*w, swapInterval);
     Repaint(*w);
-    w->lastPresentTicks = SDL_GetTicks();
-    ++g_presented;
-    FramePresented(window);
-    if (g_frameHook)
-        g_frameHook(window, g_presented);
+    FrameShown(window, *w);
+}
+
+bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight) {
+    HostWindow* w = Find(window);
+    if (!w || !w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
+        return false;
+    const Geometry g = GeometryOf(*w);
+    if (g.width <= 0 || g.clientHeight <= 0 || !SurfaceMatchesDrawable(g))
+        return false;
+    if (clientWidth)
+        *clientWidth = g.width;
+    if (clientHeight)
+        *clientHeight = g.clientHeight;
+    return true;
+}
+
+void PresentClientArea(HWND window, int width, int height, int swapInterval) {
+    HostWindow* w = Find(window);
+    if (!w)
+        return;
+    w->frameTexture = 0;
+    w->frameWidth = width;
+    w->frameHeight = height;
+    w->frameInWindow = w->frameInFramebuffer = true;
+    w->showSurface = false;
+    SetSwapInterval(*w, swapInterval);
+    // The interactive host draws its menus and dialogs over the frame and
+    // repaints without the device, after the swap has taken the frame away.
+    if (!Headless() && SDL_GL_MakeCurrent(w->sdl, w->gl) == 0)
+        CopyFrameOut(*w);
+    Repaint(*w);
+    FrameShown(window, *w);
 }
 
 void ForgetFrame(HWND window) {
     if (HostWindow* w = Find(window)) {
         w->frameTexture = 0;
         w->frameWidth = w->frameHeight = 0;
+        w->frameInWindow = w->frameInFramebuffer = false;
         w->repaintFrames = std::max(w->repaintFrames, 1);
     }
+}
+
+void ReleaseFrameCopy(HostWindow& w) {
+    if (w.frameCopy)
+        glDeleteTextures(1, &w.frameCopy);
+    if (w.frameCopyFramebuffer)
+        glDeleteFramebuffers(1, &w.frameCopyFramebuffer);
+    w.frameCopy = w.frameCopyFramebuffer = 0;
 }
 
 void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, int height,
@@ -121,13 +243,19 @@ void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, i
     HostWindow* w = Find(window);
     if (!w || !pixels || width <= 0 || height <= 0 || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
         return;
+    // Drawing the image over a frame that lives only in the framebuffer
+    // would lose it: keep it for read-back and later repaints first.
+    if (w->frameInWindow && w->frameInFramebuffer)
+        CopyFrameOut(*w);
     if (!w->surfaceTexture)
         glGenTextures(1, &w->surfaceTexture);
     glBindTexture(GL_TEXTURE_2D, w->surfaceTexture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchBytes / 4);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // 0x00RRGGBB in memory is B, G, R, 0: the blit ignores alpha.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    // 0x00RRGGBB in memory is B, G, R, 0; the window ignores alpha. The
+    // unsized format lets the driver store the texels as they come, in the
+    // window's own layout, so that showing them is a copy and not a draw.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -148,17 +276,53 @@ void ResetPresentedFrameCount() {
     g_presented = 0;
 }
 
-bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int* height) {
-    HostWindow* w = Find(window);
-    if (!w || !w->frameTexture || !rgba || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
-        return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    rgba->assign(static_cast<size_t>(w->frameWidth) * static_cast<size_t>(w->frameHeight) * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, w->frameTexture);
+namespace {
+
+// Reads rows [0, height) of the window's framebuffer (bottom-up) into rgba
+// top row first.
+void ReadWindowRows(std::vector<std::uint8_t>* rgba, int width, int height) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    rgba->resize(bottomUp.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
+                    bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+}
+
+void ReadTexture(unsigned texture, std::vector<std::uint8_t>* rgba, int width, int height) {
+    rgba->assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace
+
+bool FrameDrawnInWindow(HWND window) {
+    const HostWindow* w = Find(window);
+    return w && w->frameInWindow;
+}
+
+bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int* height) {
+    HostWindow* w = Find(window);
+    if (!w || !rgba || (!w->frameTexture && !w->frameInWindow) ||
+        SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
+        return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (w->frameInWindow && w->frameInFramebuffer)
+        ReadWindowRows(rgba, w->frameWidth, w->frameHeight);
+    else if (w->frameInWindow && w->frameCopy)
+        ReadTexture(w->frameCopy, rgba, w->frameWidth, w->frameHeight);
+    else if (!w->frameInWindow)
+        ReadTexture(w->frameTexture, rgba, w->frameWidth, w->frameHeight);
+    else
+        return false;
     if (width)
         *width = w->frameWidth;
     if (height)

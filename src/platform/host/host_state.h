@@ -29,6 +29,17 @@ struct HostWindow {
     unsigned frameTexture = 0;
     int frameWidth = 0;
     int frameHeight = 0;
+    // Or the frame was drawn straight into the client area of this window's
+    // framebuffer (bottom-up rows). The framebuffer still holds it until a
+    // swap of a window on a display; the interactive host keeps a copy (top
+    // row first) in frameCopy for the repaints after that (its dialogs and
+    // menus are drawn over the frame).
+    bool frameInWindow = false;
+    bool frameInFramebuffer = false;
+    unsigned frameCopy = 0;
+    unsigned frameCopyFramebuffer = 0;
+    // The window's framebuffer has the channels a device's frame needs.
+    bool framebufferTakesFrames = false;
     unsigned surfaceTexture = 0;
     int surfaceWidth = 0;
     int surfaceHeight = 0;
@@ -67,6 +78,7 @@ bool Headless();
 // Draws the window: last frame or GDI image, then the chrome, then swaps.
 void Repaint(HostWindow& w);
 void DrawChrome(HostWindow& w, int drawableWidth, int drawableHeight);
+void ReleaseFrameCopy(HostWindow& w);
 void ReleaseChrome(HostWindow& w);
 void ChromeEvent(HostWindow& w, const SDL_Event& event);
 bool ChromeWantsKeyboard(const HostWindow& w);

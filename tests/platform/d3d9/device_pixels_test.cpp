@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
+#include "platform/host/headless.h"
+#include "platform/win32/win32.h"
 #include "test_machine.h"
 
 namespace rd::d3d9 {
@@ -17,10 +20,23 @@ struct ScreenVertex {
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-class DevicePixels : public ::testing::Test {
+// Every frame is drawn twice: into an off-screen target of the device's own
+// context, and straight into a window's framebuffer whose client area is the
+// back buffer (bottom-up rows below the menu band). Both must give the same
+// pixels.
+enum class Target { Texture, Window };
+void PrintTo(Target target, std::ostream* out) {
+    *out << (target == Target::Window ? "the window" : "a texture");
+}
+
+class DevicePixels : public ::testing::TestWithParam<Target> {
 protected:
     void SetUp() override {
-        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize);
+        if (GetParam() == Target::Window) {
+            window = test::MakeClientWindow(kSize, kSize);
+            ASSERT_NE(window, nullptr);
+        }
+        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize, window);
         ASSERT_NE(device, nullptr);
         device->SetFVF(kScreenFvf);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -30,6 +46,8 @@ protected:
         if (device) {
             EXPECT_EQ(device->Release(), 0u);
         }
+        if (window)
+            DestroyWindow(window);
     }
 
     // The back buffer as 0x00RRGGBB, top row first.
@@ -46,10 +64,16 @@ protected:
     }
 
     static constexpr UINT kSize = 16;
+    HWND window = nullptr;
     IDirect3DDevice9* device = nullptr;
 };
 
-TEST_F(DevicePixels, ClearReadsBackExactly) {
+INSTANTIATE_TEST_SUITE_P(Targets, DevicePixels, ::testing::Values(Target::Texture, Target::Window),
+                         [](const ::testing::TestParamInfo<Target>& target) {
+                             return target.param == Target::Window ? "Window" : "Texture";
+                         });
+
+TEST_P(DevicePixels, ClearReadsBackExactly) {
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
     device->EndScene();
@@ -63,9 +87,24 @@ TEST_F(DevicePixels, ClearReadsBackExactly) {
         for (UINT x = 0; x < kSize; ++x)
             ASSERT_EQ(frame[y * kSize + x], (x >= 2 && x < 5 && y == 3) ? 0x00ff0000u : 0x00202040u)
                 << x << "," << y;
+    // The host shows and reads back the same frame, from wherever it was drawn.
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    if (window) {
+        EXPECT_TRUE(rd::host::FrameDrawnInWindow(window));
+        std::vector<std::uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+        ASSERT_EQ(width, static_cast<int>(kSize));
+        ASSERT_EQ(height, static_cast<int>(kSize));
+        for (UINT i = 0; i < kSize * kSize; ++i)
+            ASSERT_EQ(
+                static_cast<DWORD>(rgba[i * 4] << 16 | rgba[i * 4 + 1] << 8 | rgba[i * 4 + 2]),
+                frame[i])
+                << i;
+    }
 }
 
-TEST_F(DevicePixels, ScreenQuadCoversExactlyItsPixels) {
+TEST_P(DevicePixels, ScreenQuadCoversExactlyItsPixels) {
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->BeginScene();
@@ -86,7 +125,7 @@ TEST_F(DevicePixels, ScreenQuadCoversExactlyItsPixels) {
         }
 }
 
-TEST_F(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
+TEST_P(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(
         device->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr),
@@ -129,7 +168,7 @@ TEST_F(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
     texture->Release();
 }
 
-TEST_F(DevicePixels, BlendingAndR32FSampling) {
+TEST_P(DevicePixels, BlendingAndR32FSampling) {
     // The lookup texture's kind: a one-channel float render target whose
     // values run far outside 0..1.
     IDirect3DTexture9* texture = nullptr;
@@ -169,7 +208,7 @@ TEST_F(DevicePixels, BlendingAndR32FSampling) {
     texture->Release();
 }
 
-TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
+TEST_P(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -211,7 +250,7 @@ TEST_F(DevicePixels, CullingKeepsClockwiseFacesAndStateBlocksRestore) {
     saved->Release();
 }
 
-TEST_F(DevicePixels, TransformedVerticesDepthTestAndDirectionalLight) {
+TEST_P(DevicePixels, TransformedVerticesDepthTestAndDirectionalLight) {
     // Row-vector matrices: a scale in the projection puts clip-space x and y
     // at half size; clip y up is the screen's top.
     D3DMATRIX projection{};
@@ -320,7 +359,7 @@ TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
     EXPECT_EQ(device->Release(), 0u);
 }
 
-TEST_F(DevicePixels, GlslPairWithConstants) {
+TEST_P(DevicePixels, GlslPairWithConstants) {
     const char* vs = "#version 410 core\n"
                      "layout(location = 0) in vec4 inPos;\n"
                      "layout(std140) uniform VSConstants { vec4 vc[256]; };\n"

@@ -1,7 +1,9 @@
 // The device on a window of the window layer: it draws in the window's
-// context, Present hands the host a top-row-first frame, a windowed device
-// takes its size from the client area, and a fullscreen device is lost while
-// its window is minimised or has lost the display.
+// context, into the window's own framebuffer while the back buffer is the
+// client area and into its texture otherwise, the host reads either back
+// top row first; a windowed device takes its size from the client area, and
+// a fullscreen device is lost while its window is minimised or has lost the
+// display.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,29 +12,14 @@
 #include "platform/host/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/win32.h"
+#include "test_machine.h"
 
 namespace {
-
-HWND MakeWindow(int clientWidth, int clientHeight) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-        wc.lpszClassName = "Device Test Window";
-        registered = RegisterClassA(&wc) != 0;
-    }
-    RECT rect{0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(0, "Device Test Window", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                           0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                           nullptr, nullptr);
-}
 
 class DeviceWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = MakeWindow(80, 60);
+        window = rd::d3d9::test::MakeClientWindow(80, 60);
         ASSERT_NE(window, nullptr);
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
@@ -59,7 +46,7 @@ protected:
     IDirect3D9* direct3D = nullptr;
 };
 
-TEST_F(DeviceWindow, PresentHandsTheHostTheFrameTopRowFirst) {
+TEST_F(DeviceWindow, TheFrameIsDrawnInTheWindowWhileTheBackBufferIsTheClientArea) {
     D3DPRESENT_PARAMETERS p = Windowed();
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
@@ -74,19 +61,37 @@ TEST_F(DeviceWindow, PresentHandsTheHostTheFrameTopRowFirst) {
     const D3DRECT top = {0, 0, 80, 10};
     device->Clear(1, &top, D3DCLEAR_TARGET, 0x00ff0000, 1.0f, 0);
     device->EndScene();
-    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    auto expectFrame = [&](bool inWindow) {
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(rd::host::FrameDrawnInWindow(window), inWindow);
+        std::vector<std::uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+        ASSERT_EQ(width, 80);
+        ASSERT_EQ(height, 60);
+        EXPECT_EQ(rgba[0], 0xff); // row 0 is the top: red
+        EXPECT_EQ(rgba[2], 0x00);
+        const std::size_t bottom = (59u * 80u) * 4u;
+        EXPECT_EQ(rgba[bottom + 0], 0x20);
+        EXPECT_EQ(rgba[bottom + 1], 0x20);
+        EXPECT_EQ(rgba[bottom + 2], 0x40);
+    };
+    // The back buffer is the client area: drawn in the window itself.
+    expectFrame(true);
+    // The window grew and the device was not reset yet: the frame goes to
+    // the device's texture, which the host stretches.
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left + 40, rect.bottom - rect.top + 30,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0x00ff0000, 1.0f, 0);
+    device->EndScene();
+    expectFrame(false);
+    EXPECT_EQ(device->Release(), 0u);
     std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
-    ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
-    ASSERT_EQ(width, 80);
-    ASSERT_EQ(height, 60);
-    EXPECT_EQ(rgba[0], 0xff); // row 0 is the top: red
-    EXPECT_EQ(rgba[2], 0x00);
-    const std::size_t bottom = (59u * 80u) * 4u;
-    EXPECT_EQ(rgba[bottom + 0], 0x20);
-    EXPECT_EQ(rgba[bottom + 1], 0x20);
-    EXPECT_EQ(rgba[bottom + 2], 0x40);
-    EXPECT_EQ(device->Release(), 0u);
     // The host no longer shows a frame of a device that is gone.
     EXPECT_FALSE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
 }
@@ -115,6 +120,7 @@ TEST_F(DeviceWindow, MultisampledBackBufferIsResolvedForTheHost) {
     std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
     ASSERT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+    EXPECT_FALSE(rd::host::FrameDrawnInWindow(window)); // resolved into the texture
     EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 0], 0x40);
     EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 1], 0x60);
     EXPECT_EQ(rgba[(30u * 80u + 40u) * 4u + 2], 0x80);

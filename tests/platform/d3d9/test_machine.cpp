@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/win32.h"
+
 namespace rd::d3d9::test {
 
 MachineDescription SmallMachine(RendererKind renderer) {
@@ -57,14 +59,31 @@ D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height) {
     return p;
 }
 
-IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width, UINT height) {
+IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width, UINT height, HWND window) {
     D3DPRESENT_PARAMETERS p = WindowedParameters(width, height);
+    p.hDeviceWindow = window;
     IDirect3DDevice9* device = nullptr;
     const HRESULT hr =
-        CreateDeviceOnMachine(nullptr, SmallMachine(renderer), 0, D3DDEVTYPE_HAL, nullptr,
+        CreateDeviceOnMachine(nullptr, SmallMachine(renderer), 0, D3DDEVTYPE_HAL, window,
                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
     EXPECT_EQ(hr, D3D_OK);
     return device;
+}
+
+HWND MakeClientWindow(int width, int height) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+        wc.lpszClassName = "Test Machine Window";
+        registered = RegisterClassA(&wc) != 0;
+    }
+    RECT rect{0, 0, width, height};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, TRUE);
+    return CreateWindowExA(0, "Test Machine Window", "device", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                           0, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                           LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
 }
 
 std::vector<DWORD> ReadBackFrame(IDirect3DDevice9* device, UINT width, UINT height) {

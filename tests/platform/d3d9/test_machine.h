@@ -16,8 +16,14 @@ MachineDescription SmallMachine(RendererKind renderer);
 // depth/stencil buffer.
 D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height);
 
-// A device on SmallMachine, or nullptr (the test fails).
-IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width = 64, UINT height = 64);
+// A device on SmallMachine, or nullptr (the test fails). With a window, the
+// device draws in that window's context (its back buffer then is the client
+// area when the sizes agree).
+IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width = 64, UINT height = 64,
+                             HWND window = nullptr);
+
+// A visible window with the menu bar whose client area is width × height.
+HWND MakeClientWindow(int width, int height);
 
 // The device's back buffer of width × height, read back through
 // GetRenderTargetData (the test fails if that does), as 0x00RRGGBB, top row

@@ -103,6 +103,46 @@ TEST_F(WindowHost, AWindowSurfaceAndARepaintWhilePausedKeepTheFrame) {
     EXPECT_EQ(read, pixels);
 }
 
+TEST_F(WindowHost, AFrameDrawnIntoTheWindowReadsBackAndOutlivesAWindowSurface) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(rd::host::ClientAreaFramebuffer(window, &width, &height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150 - 19); // below the menu band
+    // The client area is the framebuffer's bottom rows: red over blue.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height / 2);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, height / 2, width, height - height / 2);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    rd::host::PresentClientArea(window, width, height, 0);
+    EXPECT_TRUE(rd::host::FrameDrawnInWindow(window));
+    auto check = [&] {
+        std::vector<std::uint8_t> read;
+        int w = 0, h = 0;
+        ASSERT_TRUE(rd::host::ReadLastFrame(window, &read, &w, &h));
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+        const std::size_t row = static_cast<std::size_t>(w) * 4;
+        EXPECT_EQ(read[0], 255); // top row red
+        EXPECT_EQ(read[2], 0);
+        EXPECT_EQ(read[(h - 1) * row + 0], 0); // bottom row blue
+        EXPECT_EQ(read[(h - 1) * row + 2], 255);
+    };
+    check();
+    const std::uint32_t gdi[] = {0x00FFFFFF, 0x00000000, 0x00FF0000, 0x0000FF00};
+    rd::host::PresentWindowSurface(window, gdi, 2, 2, 8);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    check();
+    rd::host::ForgetFrame(window);
+    std::vector<std::uint8_t> read;
+    EXPECT_FALSE(rd::host::ReadLastFrame(window, &read, &width, &height));
+}
+
 TEST_F(WindowHost, AForcedDeviceLossLastsUntilLifted) {
     EXPECT_FALSE(rd::host::HasLostDisplay(window));
     rd::host::ForceDeviceLoss(window, true);

@@ -258,10 +258,12 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
         // Screen pixels to clip space; w = 1/rhw keeps texturing perspective-correct.
         v += "  float w = inPos.w != 0.0 ? 1.0 / inPos.w : 1.0;\n"
              "  vec2 ndc = (inPos.xy + rd_screen.zw) * rd_screen.xy - 1.0;\n"
+             "  ndc.y *= -rd_posFixup.z;\n"
              "  gl_Position = vec4(ndc * w, (2.0 * inPos.z - 1.0) * w, w);\n";
     } else {
         v += "  vec4 p = rd_wvp * vec4(inPos, 1.0);\n"
-             "  gl_Position = vec4(p.x + rd_posFixup.x * p.w, -p.y + rd_posFixup.y * p.w,"
+             "  gl_Position = vec4(p.x + rd_posFixup.x * p.w,"
+             " rd_posFixup.z * p.y + rd_posFixup.y * p.w,"
              " 2.0 * p.z - p.w, p.w);\n";
     }
     const std::string vertexDiffuse = k[kDiffuse] ? "inDiffuse" : "vec4(1.0)";

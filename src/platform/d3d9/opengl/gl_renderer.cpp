@@ -1,8 +1,16 @@
-// The OpenGL 4.1 renderer. The back buffer is an off-screen framebuffer whose
-// memory rows are top row first, so that OpenGL window coordinates equal
-// Direct3D screen coordinates; pixel centres sit at integers by shifting every
-// position by 63/128 of a pixel (not a half, so that edges through pixel
-// centres fall the way the platform's top-left rule puts them).
+// The OpenGL 4.1 renderer. A frame is drawn into one of two targets:
+// - the window's own framebuffer, when the back buffer is exactly the
+//   window's client area (the usual windowed and fullscreen case): its rows
+//   run bottom-up, so Direct3D's y is turned over (the viewport, scissor and
+//   clear rectangles, the vertical position, the front face);
+// - an off-screen framebuffer whose memory rows are top row first, so that
+//   OpenGL window coordinates equal Direct3D screen coordinates; its colour
+//   texture is what the host shows. Used when the window cannot take the
+//   frame (another size, multisampling, another format, a swap that must
+//   keep the image) and by devices without a window.
+// Pixel centres sit at integers by shifting every position by 63/128 of a
+// pixel (not a half, so that edges through pixel centres fall the way the
+// platform's top-left rule puts them).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -232,7 +240,7 @@ std::string WrapVertexSource(const std::string& source) {
     out += source.substr(versionEnd);
     out += "\n#undef main\nuniform vec4 rd_posFixup;\nvoid main() {\n  rd_user_main();\n"
            "  gl_Position = vec4(gl_Position.x + rd_posFixup.x * gl_Position.w,\n"
-           "                     -gl_Position.y + rd_posFixup.y * gl_Position.w,\n"
+           "                     rd_posFixup.z * gl_Position.y + rd_posFixup.y * gl_Position.w,\n"
            "                     2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
     return out;
 }
@@ -277,10 +285,17 @@ public:
     bool Present(HWND window, int swapInterval) override;
     void Forget(HWND window) override;
     void ReadBackBuffer(void* pixels, UINT pitch) override;
-    void InvalidateCachedState() override { forceAll_ = true; }
+    void InvalidateCachedState() override {
+        unitsKnown_ = false;
+        forceAll_ = true;
+    }
 
 private:
     void Use();
+    void BeginFrame();
+    GLuint Target() const { return windowTarget_ ? 0 : framebuffer_; }
+    // OpenGL's first row of a span of Direct3D rows [y, y + height).
+    GLint RowOf(LONG y, LONG height) const;
     bool ContextAlive() const;
     void DestroyTargets();
     void LeaveForHost();
@@ -304,10 +319,28 @@ private:
     GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
     GLuint resolveFramebuffer_ = 0, resolveTexture_ = 0;
     bool hasDepth_ = false, hasStencil_ = false;
+    // The back buffer could be the window's framebuffer; whether this frame
+    // is drawn there is decided when it begins.
+    bool windowCapable_ = false;
+    bool windowTarget_ = false;
+    bool frameBegun_ = false;
 
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
     GLuint samplers_[D3D_MAX_SAMPLERS] = {};
+    // What each unit has bound, so that a draw binds only what changed
+    // (every binding makes the driver validate its texture state again).
+    // Unknown after the host has had the context.
+    GLuint boundTextures_[D3D_MAX_SAMPLERS] = {};
+    bool unitsKnown_ = false;
+    // The parameters last given to each sampler object; the host never uses them.
+    struct SamplerParameters {
+        GLint minFilter, magFilter, wrapS, wrapT;
+        float border[4];
+        float minLod, lodBias, anisotropy;
+        bool operator==(const SamplerParameters&) const = default;
+    };
+    SamplerParameters samplerParameters_[D3D_MAX_SAMPLERS] = {};
     GLuint constantBuffers_[2] = {};
     bool maxAnisotropy_ = false;
 
@@ -398,8 +431,33 @@ bool GlRenderer::ContextAlive() const {
 void GlRenderer::Use() {
     if (SDL_GL_GetCurrentContext() != context_) {
         SDL_GL_MakeCurrent(window_, context_);
+        unitsKnown_ = false;
         forceAll_ = true;
     }
+}
+
+// The window's size may have changed since the back buffer was made (a
+// drag before the reset): such a frame goes to the texture, which the host
+// stretches.
+void GlRenderer::BeginFrame() {
+    if (frameBegun_)
+        return;
+    frameBegun_ = true;
+    int width = 0, height = 0;
+    const bool window = windowCapable_ &&
+                        rd::host::ClientAreaFramebuffer(hostWindow_, &width, &height) &&
+                        width == static_cast<int>(parameters_.BackBufferWidth) &&
+                        height == static_cast<int>(parameters_.BackBufferHeight);
+    if (window != windowTarget_) {
+        windowTarget_ = window;
+        forceAll_ = true;
+    }
+}
+
+GLint GlRenderer::RowOf(LONG y, LONG height) const {
+    if (!windowTarget_)
+        return static_cast<GLint>(y);
+    return static_cast<GLint>(static_cast<LONG>(parameters_.BackBufferHeight) - (y + height));
 }
 
 void GlRenderer::DestroyTargets() {
@@ -479,6 +537,17 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     parameters_ = p;
+    // The window's buffers are 8-bit RGBA with 24-bit depth and 8-bit
+    // stencil: a back buffer they hold as well as its own storage would.
+    const bool colourFits =
+        p.BackBufferFormat == D3DFMT_X8R8G8B8 || p.BackBufferFormat == D3DFMT_A8R8G8B8;
+    const bool depthFits = !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16 ||
+                           p.AutoDepthStencilFormat == D3DFMT_D24X8 ||
+                           p.AutoDepthStencilFormat == D3DFMT_D24S8;
+    windowCapable_ = hostWindow_ && samples == 0 && p.SwapEffect != D3DSWAPEFFECT_COPY &&
+                     colourFits && depthFits;
+    windowTarget_ = frameBegun_ = false;
+    unitsKnown_ = false;
     forceAll_ = true;
     return true;
 }
@@ -498,6 +567,7 @@ void GlRenderer::CreateTexture(Texture& texture) {
             UploadTextureLevel(texture, level);
     }
     texture.rendererHandle = name;
+    unitsKnown_ = false;
     forceAll_ = true;
 }
 
@@ -506,6 +576,8 @@ void GlRenderer::DestroyTexture(Texture& texture) {
     GLuint name = static_cast<GLuint>(texture.rendererHandle);
     glDeleteTextures(1, &name);
     texture.rendererHandle = 0;
+    // A name given back may come again for another texture.
+    unitsKnown_ = false;
     forceAll_ = true;
 }
 
@@ -522,6 +594,7 @@ void GlRenderer::UploadTextureLevel(Texture& texture, UINT levelIndex) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
+    unitsKnown_ = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLsizei w = static_cast<GLsizei>(level.width);
     const GLsizei h = static_cast<GLsizei>(level.height);
@@ -696,9 +769,11 @@ void GlRenderer::SetProgramUniforms(Program& p, const DeviceState& s) {
         glUniform4f(p.screen, 2.0f / static_cast<float>(vp.Width),
                     2.0f / static_cast<float>(vp.Height), kPixelShift - static_cast<float>(vp.X),
                     kPixelShift - static_cast<float>(vp.Y));
+    // z: Direct3D's clip-space y as OpenGL's; y: the pixel shift downwards.
+    const float up = windowTarget_ ? 1.0f : -1.0f;
     if (p.posFixup >= 0)
         glUniform4f(p.posFixup, 2.0f * kPixelShift / static_cast<float>(vp.Width),
-                    2.0f * kPixelShift / static_cast<float>(vp.Height), 0.0f, 0.0f);
+                    -up * 2.0f * kPixelShift / static_cast<float>(vp.Height), up, 0.0f);
     if (!p.fixedFunction)
         return;
     const D3DMATRIX& world = s.transforms[10];
@@ -806,9 +881,10 @@ void GlRenderer::ApplyRenderStates(const DeviceState& s) {
     } else {
         glDisable(GL_STENCIL_TEST);
     }
-    // Window coordinates equal screen coordinates here, so a triangle that is
-    // clockwise on screen is counter-clockwise to OpenGL.
-    glFrontFace(GL_CCW);
+    // In the texture, window coordinates equal screen coordinates, so a
+    // triangle that is clockwise on screen is counter-clockwise to OpenGL;
+    // the window's bottom-up rows keep its turn.
+    glFrontFace(windowTarget_ ? GL_CW : GL_CCW);
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
@@ -854,8 +930,9 @@ void GlRenderer::ApplyRenderStates(const DeviceState& s) {
 
 void GlRenderer::ApplyViewport(const DeviceState& s, bool pretransformed) {
     const D3DVIEWPORT9& vp = s.viewport;
-    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-               static_cast<GLsizei>(vp.Height));
+    glViewport(static_cast<GLint>(vp.X),
+               RowOf(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
+               static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
     // Pre-transformed depth goes to the buffer as it is.
     if (pretransformed)
         glDepthRange(0.0, 1.0);
@@ -868,7 +945,6 @@ void GlRenderer::ApplySamplers(const DeviceState& s) {
         if (!s.textures[unit])
             continue;
         const DWORD* ss = s.samplerStates[unit];
-        const GLuint sampler = samplers_[unit];
         const bool mipmapped = s.textures[unit]->LevelCount() > 1;
         const bool linearMin = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
         GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
@@ -876,36 +952,50 @@ void GlRenderer::ApplySamplers(const DeviceState& s) {
             minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && ss[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
             minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                            ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                            static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSU])));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                            static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSV])));
-        float border[4];
-        Vec4OfColor(ss[D3DSAMP_BORDERCOLOR], border);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
-                            static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]));
-        float lodBias;
-        std::memcpy(&lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof lodBias);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, lodBias);
-        if (maxAnisotropy_) {
-            const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
-                                     ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                                anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f);
-        }
+        SamplerParameters p{};
+        p.minFilter = static_cast<GLint>(minFilter);
+        p.magFilter = ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        p.wrapS = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSU]));
+        p.wrapT = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSV]));
+        Vec4OfColor(ss[D3DSAMP_BORDERCOLOR], p.border);
+        p.minLod = static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]);
+        std::memcpy(&p.lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof p.lodBias);
+        const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
+                                 ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        p.anisotropy = anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f;
+        SamplerParameters& last = samplerParameters_[unit];
+        if (p == last)
+            continue;
+        const GLuint sampler = samplers_[unit];
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrapT);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.minLod);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lodBias);
+        if (maxAnisotropy_)
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, p.anisotropy);
+        last = p;
     }
 }
 
 void GlRenderer::ApplyTextures(const DeviceState& s) {
+    if (!unitsKnown_) {
+        for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+            glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
+            boundTextures_[unit] = ~0u;
+        }
+        unitsKnown_ = true;
+    }
     for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+        const GLuint name =
+            s.textures[unit] ? static_cast<GLuint>(s.textures[unit]->rendererHandle) : 0;
+        if (name == boundTextures_[unit])
+            continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D,
-                      s.textures[unit] ? static_cast<GLuint>(s.textures[unit]->rendererHandle) : 0);
-        glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
+        glBindTexture(GL_TEXTURE_2D, name);
+        boundTextures_[unit] = name;
     }
 }
 
@@ -985,7 +1075,8 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
 void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                        DWORD stencil, const DeviceState& state) {
     Use();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BeginFrame();
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
     float c[4];
     Vec4OfColor(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
@@ -1005,7 +1096,6 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     const D3DVIEWPORT9& vp = state.viewport;
     const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
     const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
-    glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         x1 = x1 > vx1 ? x1 : vx1;
         y1 = y1 > vy1 ? y1 : vy1;
@@ -1013,7 +1103,19 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         y2 = y2 < vy2 ? y2 : vy2;
         if (x2 <= x1 || y2 <= y1)
             return;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        // A clear of the whole back buffer clears the whole framebuffer:
+        // drivers clear a whole buffer without drawing (llvmpipe marks its
+        // tiles), a part of one with a quad. In the window that takes the
+        // menu band along, which the host paints again before every swap.
+        const bool whole = x1 == 0 && y1 == 0 &&
+                           x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
+                           y2 == static_cast<LONG>(parameters_.BackBufferHeight);
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
+        }
         glClear(mask);
     };
     if (count == 0)
@@ -1026,9 +1128,10 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 
 void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uint32_t dirty) {
     Use();
+    BeginFrame();
     const bool all = forceAll_;
     if (all) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, Target());
         glBindVertexArray(vertexArray_);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, constantBuffers_[0]);
         glBindBufferBase(GL_UNIFORM_BUFFER, 1, constantBuffers_[1]);
@@ -1109,10 +1212,14 @@ void GlRenderer::Resolve() {
 // expects, and everything of the device's is bound again at the next draw.
 void GlRenderer::LeaveForHost() {
     for (int unit = D3D_MAX_SAMPLERS - 1; unit >= 0; --unit) {
+        glBindSampler(static_cast<GLuint>(unit), 0);
+        // A unit known to be empty needs no visit; unit 0 is left active.
+        if (unitsKnown_ && boundTextures_[unit] == 0 && unit != 0)
+            continue;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindSampler(static_cast<GLuint>(unit), 0);
     }
+    unitsKnown_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
     glBindVertexArray(0);
@@ -1132,6 +1239,15 @@ void GlRenderer::LeaveForHost() {
 
 bool GlRenderer::Present(HWND window, int swapInterval) {
     Use();
+    BeginFrame();
+    frameBegun_ = false;
+    const int width = static_cast<int>(parameters_.BackBufferWidth);
+    const int height = static_cast<int>(parameters_.BackBufferHeight);
+    if (windowTarget_ && window == hostWindow_) {
+        LeaveForHost();
+        rd::host::PresentClientArea(hostWindow_, width, height, swapInterval);
+        return true;
+    }
     // The resolved image is top row first, as the host takes it.
     Resolve();
     if (!hostWindow_ || window != hostWindow_) {
@@ -1139,9 +1255,7 @@ bool GlRenderer::Present(HWND window, int swapInterval) {
         return hostWindow_ == nullptr;
     }
     LeaveForHost();
-    rd::host::PresentFrame(hostWindow_, resolveTexture_,
-                           static_cast<int>(parameters_.BackBufferWidth),
-                           static_cast<int>(parameters_.BackBufferHeight), swapInterval);
+    rd::host::PresentFrame(hostWindow_, resolveTexture_, width, height, swapInterval);
     forceAll_ = true;
     return true;
 }
@@ -1153,18 +1267,29 @@ void GlRenderer::Forget(HWND) {
 
 void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {
     Use();
-    Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER,
-                      resolveFramebuffer_ ? resolveFramebuffer_ : framebuffer_);
+    BeginFrame();
     const FormatLayout* layout = FindFormatLayout(parameters_.BackBufferFormat);
     const GlFormat* format = FindGlFormat(parameters_.BackBufferFormat);
+    const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / layout->bytesPerBlock));
-    glReadPixels(0, 0, static_cast<GLsizei>(parameters_.BackBufferWidth),
-                 static_cast<GLsizei>(parameters_.BackBufferHeight), format->uploadFormat,
-                 format->uploadType, pixels);
+    if (windowTarget_) {
+        // Bottom-up rows: each one read into its place from the top.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        auto* rows = static_cast<std::uint8_t*>(pixels);
+        for (GLsizei y = 0; y < height; ++y)
+            glReadPixels(0, height - 1 - y, width, 1, format->uploadFormat, format->uploadType,
+                         rows + static_cast<std::size_t>(y) * pitch);
+    } else {
+        Resolve();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          resolveFramebuffer_ ? resolveFramebuffer_ : framebuffer_);
+        glReadPixels(0, 0, width, height, format->uploadFormat, format->uploadType, pixels);
+    }
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
     forceAll_ = true;
 }
 
