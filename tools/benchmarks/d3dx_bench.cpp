@@ -5,6 +5,7 @@
 #include "../../tests/platform/d3dx/x_file_writer.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/optimize.h"
+#include "platform/d3dx/mesh/x_file_binary.h"
 #include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
 #include "platform/d3dx/mesh/x_loader.h"
@@ -89,8 +90,8 @@ const std::string& DogFile() {
     return file;
 }
 
-// The dog prepared and checked: what the importer reads.
-const std::string& DogPrepared() {
+// The dog prepared and checked, as text.
+const std::string& DogPreparedText() {
     static const std::string prepared = [] {
         std::string out;
         rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(DogFile().data()),
@@ -99,6 +100,16 @@ const std::string& DogPrepared() {
         return out;
     }();
     return prepared;
+}
+
+// What the importer reads: the same in the binary form.
+const std::string& DogPrepared() {
+    static const std::string binary = [] {
+        std::string out;
+        rd::d3dx::TextXFileToBinary(DogPreparedText(), out);
+        return out;
+    }();
+    return binary;
 }
 
 void BM_DogPhasePrepare(benchmark::State& state) {
@@ -113,24 +124,52 @@ void BM_DogPhasePrepare(benchmark::State& state) {
 BENCHMARK(BM_DogPhasePrepare)->Unit(benchmark::kMillisecond);
 
 void BM_DogPhaseCheck(benchmark::State& state) {
-    std::string prepared = DogPrepared();
+    std::string prepared = DogPreparedText();
     for (auto _ : state)
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * prepared.size()));
 }
 BENCHMARK(BM_DogPhaseCheck)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseAssimpRead(benchmark::State& state) {
-    const std::string& prepared = DogPrepared();
+void BM_DogPhaseToBinary(benchmark::State& state) {
+    const std::string& text = DogPreparedText();
+    for (auto _ : state) {
+        std::string binary;
+        if (!rd::d3dx::TextXFileToBinary(text, binary)) {
+            state.SkipWithError("not rewritten");
+            break;
+        }
+        benchmark::DoNotOptimize(binary.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DogPhaseToBinary)->Unit(benchmark::kMillisecond);
+
+void BM_DogPhaseCheckBinary(benchmark::State& state) {
+    std::string prepared = DogPrepared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
+}
+BENCHMARK(BM_DogPhaseCheckBinary)->Unit(benchmark::kMillisecond);
+
+void AssimpRead(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         Assimp::Importer importer;
-        if (!importer.ReadFileFromMemory(prepared.data(), prepared.size(), 0, "x")) {
+        if (!importer.ReadFileFromMemory(file.data(), file.size(), 0, "x")) {
             state.SkipWithError("import failed");
             break;
         }
     }
 }
+void BM_DogPhaseAssimpRead(benchmark::State& state) {
+    AssimpRead(state, DogPrepared());
+}
 BENCHMARK(BM_DogPhaseAssimpRead)->Unit(benchmark::kMillisecond);
+// The same file read by the importer as text, for comparison.
+void BM_DogAssimpReadText(benchmark::State& state) {
+    AssimpRead(state, DogPreparedText());
+}
+BENCHMARK(BM_DogAssimpReadText)->Unit(benchmark::kMillisecond);
 
 void BM_DogPhaseFlatten(benchmark::State& state) {
     Assimp::Importer importer;

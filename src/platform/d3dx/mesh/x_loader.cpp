@@ -13,6 +13,7 @@
 
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/id_index.h"
+#include "platform/d3dx/mesh/x_file_binary.h"
 #include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
 
@@ -244,6 +245,15 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
     hr = CheckXFileStructure(prepared);
     if (FAILED(hr))
         return hr;
+    // The importer reads the binary form several times faster than text;
+    // the binary form is checked as what the importer will read.
+    std::string binary;
+    if (TextXFileToBinary(prepared, binary)) {
+        prepared.swap(binary);
+        hr = CheckXFileStructure(prepared);
+        if (FAILED(hr))
+            return hr;
+    }
     try {
         Assimp::Importer importer;
         const aiScene* scene =
