@@ -86,32 +86,39 @@ private:
                 return;
         }
     }
+    // (The loops work on a copy of the position: the text's characters
+    // could alias it, and it would be stored at every step.)
     void SkipSpace() {
+        const char* p = p_;
         for (;;) {
-            while (p_ < end_ && IsSpace(*p_))
-                ++p_;
-            if (p_ >= end_)
-                return;
-            if ((p_[0] == '/' && At(p_ + 1) == '/') || p_[0] == '#')
+            while (p < end_ && IsSpace(*p))
+                ++p;
+            if (p < end_ && ((p[0] == '/' && At(p + 1) == '/') || p[0] == '#')) {
+                p_ = p;
                 ReadUntilEndOfLine();
-            else
-                return;
+                p = p_;
+                continue;
+            }
+            p_ = p;
+            return;
         }
     }
     // Empty at the end of the text.
     std::string_view Token() {
         SkipSpace();
         const char* start = p_;
-        while (p_ < end_ && !IsSpace(*p_)) {
-            const char c = *p_;
+        const char* p = p_;
+        while (p < end_ && !IsSpace(*p)) {
+            const char c = *p;
             if (c == ';' || c == '}' || c == '{' || c == ',') {
-                if (p_ == start)
-                    ++p_;
+                if (p == start)
+                    ++p;
                 break;
             }
-            ++p_;
+            ++p;
         }
-        return {start, static_cast<std::size_t>(p_ - start)};
+        p_ = p;
+        return {start, static_cast<std::size_t>(p - start)};
     }
     void Separator() {
         const std::string_view t = Token();
@@ -150,8 +157,10 @@ private:
         if (!IsDigit(At(p_)))
             throw Unfollowed{};
         std::uint32_t number = 0;
-        while (p_ < end_ && IsDigit(*p_))
-            number = number * 10 + static_cast<std::uint32_t>(*p_++ - '0');
+        const char* p = p_;
+        while (p < end_ && IsDigit(*p))
+            number = number * 10 + static_cast<std::uint32_t>(*p++ - '0');
+        p_ = p;
         Separator();
         const std::uint32_t value = negative ? 0u - number : number;
         Value(value, 0x06);
@@ -161,8 +170,9 @@ private:
         SkipSpace();
         // Some exporters' words for an undefined number: the text reader
         // reads them as 0, and they are rare enough to leave to it.
-        if (std::strncmp(p_, "-1.#IND00", 9) == 0 || std::strncmp(p_, "1.#IND00", 8) == 0 ||
-            std::strncmp(p_, "1.#QNAN0", 8) == 0)
+        if ((At(p_) == '-' || At(p_) == '1') &&
+            (std::strncmp(p_, "-1.#IND00", 9) == 0 || std::strncmp(p_, "1.#IND00", 8) == 0 ||
+             std::strncmp(p_, "1.#QNAN0", 8) == 0))
             throw Unfollowed{};
         ai_real value = 0;
         try {
@@ -408,12 +418,14 @@ private:
 
     // Binary tokens.
     void Word(std::uint16_t w) {
-        out_.push_back(static_cast<char>(w & 0xFF));
-        out_.push_back(static_cast<char>(w >> 8));
+        const char bytes[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+        out_.append(bytes, 2);
     }
     void Dword(std::uint32_t d) {
-        for (int i = 0; i < 4; ++i)
-            out_.push_back(static_cast<char>((d >> (8 * i)) & 0xFF));
+        const char bytes[4] = {static_cast<char>(d & 0xFF), static_cast<char>((d >> 8) & 0xFF),
+                               static_cast<char>((d >> 16) & 0xFF),
+                               static_cast<char>((d >> 24) & 0xFF)};
+        out_.append(bytes, 4);
     }
     // Ends the list being written.
     void Flush() {
