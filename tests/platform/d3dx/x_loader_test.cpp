@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -182,6 +183,29 @@ TEST(XLoader, ReadsBinaryAndCompressedFormsAlike) {
     EXPECT_EQ(binary.materials.size(), 1u);
 }
 
+TEST(XLoader, TextTheImporterReadsAsTextLoadsAsItsBinaryForm) {
+    // The importer reads a text file in its binary form, but one with an
+    // animation set as text: both must give the same mesh.
+    const std::string plain = ReadAll(Fixture("materials.x"));
+    const std::string animated =
+        plain + "AnimationSet Walk { Animation { AnimationKey { 2; 1; 0;3;0.0,0.0,0.0;;; } "
+                "{ Panel } } }\n";
+    MeshData fromBinary, fromText;
+    ASSERT_EQ(LoadBytes(plain, fromBinary), S_OK);
+    ASSERT_EQ(LoadBytes(animated, fromText), S_OK);
+    EXPECT_EQ(fromText.fvf, fromBinary.fvf);
+    EXPECT_EQ(fromText.vertices, fromBinary.vertices);
+    EXPECT_EQ(fromText.indices, fromBinary.indices);
+    EXPECT_EQ(fromText.attributes, fromBinary.attributes);
+    ASSERT_EQ(fromText.materials.size(), fromBinary.materials.size());
+    for (std::size_t i = 0; i < fromText.materials.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&fromText.materials[i].material, &fromBinary.materials[i].material,
+                              sizeof(D3DMATERIAL9)),
+                  0);
+        EXPECT_EQ(fromText.materials[i].textureFile, fromBinary.materials[i].textureFile);
+    }
+}
+
 TEST(XLoader, MissingFileAndNonXDataFailWithTheirCodes) {
     MeshData m;
     EXPECT_EQ(LoadXFile(Fixture("no-such-model.x").c_str(), m),
@@ -222,6 +246,20 @@ TEST(XLoader, HostileCountsAndIndicesFailWithoutAllocatingThem) {
         EXPECT_TRUE(FAILED(LoadBytes(text, m))) << text;
         EXPECT_TRUE(m.vertices.empty());
     }
+    // A material the importer skips (a NUL inside its keyword makes the
+    // keyword another word) is no material of the mesh: the index naming it
+    // is refused, while the same file without the NUL loads both.
+    std::string hidden = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                         "MeshMaterialList { 2; 1; 1;; Material A { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } "
+                         "Material";
+    hidden += '\0';
+    hidden += "B { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }";
+    MeshData skipped;
+    EXPECT_EQ(LoadBytes(hidden, skipped), D3DXERR_INVALIDDATA);
+    hidden[hidden.find('\0')] = ' ';
+    ASSERT_EQ(LoadBytes(hidden, skipped), S_OK);
+    EXPECT_EQ(skipped.materials.size(), 2u);
+
     // Negative and large numbers where floats belong still read as floats.
     MeshData ok;
     ASSERT_EQ(

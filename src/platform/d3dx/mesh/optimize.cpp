@@ -2,32 +2,23 @@
 // conversion (see optimize.h).
 #include "platform/d3dx/mesh/optimize.h"
 
+#include "platform/d3dx/mesh/id_index.h"
+
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <map>
-#include <numeric>
-#include <unordered_map>
 
 namespace rd::d3dx {
 namespace {
 
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
-struct TripleHash {
-    std::size_t operator()(const std::array<std::uint32_t, 3>& t) const {
-        return (static_cast<std::size_t>(t[0]) * 73856093u) ^
-               (static_cast<std::size_t>(t[1]) * 19349663u) ^
-               (static_cast<std::size_t>(t[2]) * 83492791u);
-    }
-};
-
 // Reorders the faces [begin, end) of order for the vertex cache. The
 // optimiser returns indices, not faces; each output triangle is matched back
 // to a source face with the same corners (the optimiser keeps a triangle's
-// corners, possibly rotated), so the face's attribute and remap follow it.
+// corners, possibly rotated), the earliest such face not yet matched, so the
+// face's attribute and remap follow it.
 void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t begin, std::size_t end,
                 bool strips) {
     const std::size_t faces = end - begin;
@@ -44,22 +35,37 @@ void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t beg
     else
         meshopt_optimizeVertexCache(optimised.data(), indices.data(), indices.size(), vertices);
 
-    std::unordered_map<std::array<std::uint32_t, 3>, std::vector<DWORD>, TripleHash> byCorners;
-    for (std::size_t f = faces; f-- > 0;)
-        byCorners[{indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]}].push_back(
-            order[begin + f]);
+    // The faces with the same corners in the same order, as a chain from
+    // the first of them: next[f] is the following one, unmatched[first] the
+    // earliest not matched yet.
+    IdIndex byCorners(faces);
+    std::vector<std::uint32_t> next(faces, IdIndex::kNone), last(faces), unmatched(faces);
+    for (std::uint32_t f = 0; f < faces; ++f) {
+        const std::uint32_t* corners = &indices[f * 3];
+        const std::uint32_t first =
+            byCorners.FindOrAdd(HashWords(corners, 3), f, [&](std::uint32_t other) {
+                return std::memcmp(&indices[other * 3], corners, 3 * sizeof(std::uint32_t)) == 0;
+            });
+        if (first == f)
+            unmatched[f] = f;
+        else
+            next[last[first]] = f;
+        last[first] = f;
+    }
     std::vector<DWORD> reordered;
     reordered.reserve(faces);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t a = optimised[f * 3], b = optimised[f * 3 + 1],
                             c = optimised[f * 3 + 2];
-        const std::array<std::uint32_t, 3> rotations[3] = {{a, b, c}, {b, c, a}, {c, a, b}};
+        const std::uint32_t rotations[3][3] = {{a, b, c}, {b, c, a}, {c, a, b}};
         bool found = false;
         for (const auto& key : rotations) {
-            auto it = byCorners.find(key);
-            if (it != byCorners.end() && !it->second.empty()) {
-                reordered.push_back(it->second.back());
-                it->second.pop_back();
+            const std::uint32_t first = byCorners.Find(HashWords(key, 3), [&](std::uint32_t other) {
+                return std::memcmp(&indices[other * 3], key, 3 * sizeof(std::uint32_t)) == 0;
+            });
+            if (first != IdIndex::kNone && unmatched[first] != IdIndex::kNone) {
+                reordered.push_back(order[begin + unmatched[first]]);
+                unmatched[first] = next[unmatched[first]];
                 found = true;
                 break;
             }
@@ -113,8 +119,6 @@ HRESULT OptimizeMeshData(MeshData& mesh, DWORD flags, OptimizeResult& result) {
     std::vector<D3DXATTRIBUTERANGE> table;
     std::vector<std::uint32_t> newIndexOf(vertexCount, kNone);
     for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
-        if (split)
-            std::fill(newIndexOf.begin(), newIndexOf.end(), kNone);
         const DWORD groupVertexStart = static_cast<DWORD>(vertexRemap.size());
         DWORD low = kNone, high = 0;
         for (std::size_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
@@ -131,6 +135,9 @@ HRESULT OptimizeMeshData(MeshData& mesh, DWORD flags, OptimizeResult& result) {
                 high = std::max<DWORD>(high, newIndexOf[old]);
             }
         }
+        if (split) // the next group numbers its own copies
+            for (std::size_t v = groupVertexStart; v < vertexRemap.size(); ++v)
+                newIndexOf[vertexRemap[v]] = kNone;
         if (sort && groupStart[g + 1] > groupStart[g]) {
             D3DXATTRIBUTERANGE range{};
             range.AttribId = attributes[groupStart[g]];
@@ -206,37 +213,59 @@ std::vector<D3DXATTRIBUTERANGE> GroupedAttributeTable(const MeshData& mesh) {
 
 std::vector<DWORD> ComputeAdjacency(const MeshData& mesh) {
     const unsigned stride = FloatsPerVertex(mesh.fvf);
+    const unsigned positionFloats = std::min(stride, 3u);
     const DWORD vertexCount = mesh.VertexCount();
     // Each vertex's representative: the first vertex at its exact position.
-    std::map<std::array<std::uint32_t, 3>, std::uint32_t> firstAt;
     std::vector<std::uint32_t> rep(vertexCount);
-    for (DWORD v = 0; v < vertexCount; ++v) {
-        std::array<std::uint32_t, 3> key;
-        std::memcpy(key.data(), &mesh.vertices[v * stride], sizeof key);
-        rep[v] = firstAt.try_emplace(key, v).first->second;
+    {
+        IdIndex firstAt(vertexCount);
+        for (DWORD v = 0; v < vertexCount; ++v) {
+            const float* position = &mesh.vertices[static_cast<std::size_t>(v) * stride];
+            std::uint32_t bits[3] = {};
+            std::memcpy(bits, position, positionFloats * sizeof(float));
+            rep[v] = firstAt.FindOrAdd(HashWords(bits, 3), v, [&](std::uint32_t other) {
+                return std::memcmp(&mesh.vertices[static_cast<std::size_t>(other) * stride],
+                                   position, positionFloats * sizeof(float)) == 0;
+            });
+        }
     }
-    // A face's edge (a, b) meets the face that has the edge (b, a).
+    // A face's edge (a, b) meets the first face that has the edge (b, a).
+    const DWORD faces = mesh.FaceCount();
+    const std::size_t halfEdges = static_cast<std::size_t>(faces) * 3;
+    constexpr std::uint64_t kNoEdge = ~std::uint64_t{0};
     auto edgeKey = [](std::uint32_t a, std::uint32_t b) {
         return (static_cast<std::uint64_t>(a) << 32) | b;
     };
-    std::unordered_map<std::uint64_t, DWORD> faceOfEdge;
-    const DWORD faces = mesh.FaceCount();
-    for (DWORD f = 0; f < faces; ++f)
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t a = mesh.indices[f * 3 + k], b = mesh.indices[f * 3 + (k + 1) % 3];
-            if (a < vertexCount && b < vertexCount)
-                faceOfEdge.try_emplace(edgeKey(rep[a], rep[b]), f);
-        }
-    std::vector<DWORD> adjacency(static_cast<std::size_t>(faces) * 3, kNone);
-    for (DWORD f = 0; f < faces; ++f)
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t a = mesh.indices[f * 3 + k], b = mesh.indices[f * 3 + (k + 1) % 3];
-            if (a >= vertexCount || b >= vertexCount || rep[a] == rep[b])
-                continue;
-            auto it = faceOfEdge.find(edgeKey(rep[b], rep[a]));
-            if (it != faceOfEdge.end() && it->second != f)
-                adjacency[f * 3 + k] = it->second;
-        }
+    auto edgeHash = [](std::uint64_t key) {
+        const std::uint32_t words[2] = {static_cast<std::uint32_t>(key >> 32),
+                                        static_cast<std::uint32_t>(key)};
+        return HashWords(words, 2);
+    };
+    std::vector<std::uint64_t> keys(halfEdges, kNoEdge);
+    IdIndex firstWith(halfEdges);
+    for (std::size_t e = 0; e < halfEdges; ++e) {
+        const std::size_t f = e / 3, k = e % 3;
+        const std::uint32_t a = mesh.indices[e], b = mesh.indices[f * 3 + (k + 1) % 3];
+        if (a >= vertexCount || b >= vertexCount)
+            continue;
+        const std::uint64_t key = edgeKey(rep[a], rep[b]);
+        keys[e] = key;
+        firstWith.FindOrAdd(edgeHash(key), static_cast<std::uint32_t>(e),
+                            [&](std::uint32_t other) { return keys[other] == key; });
+    }
+    std::vector<DWORD> adjacency(halfEdges, kNone);
+    for (std::size_t e = 0; e < halfEdges; ++e) {
+        const std::uint64_t key = keys[e];
+        const std::uint32_t a = static_cast<std::uint32_t>(key >> 32),
+                            b = static_cast<std::uint32_t>(key);
+        if (key == kNoEdge || a == b)
+            continue;
+        const std::uint64_t reverse = edgeKey(b, a);
+        const std::uint32_t found = firstWith.Find(
+            edgeHash(reverse), [&](std::uint32_t other) { return keys[other] == reverse; });
+        if (found != IdIndex::kNone && found / 3 != e / 3)
+            adjacency[e] = found / 3;
+    }
     return adjacency;
 }
 

@@ -1,18 +1,17 @@
-// The X-file structure check (see x_file_check.h). The file becomes a token
-// stream (names, integers, floats, braces; separators dropped), then a
-// reader walks the data objects the importer interprets, in its order:
-// frames, transforms, meshes with their normals, texture coordinates,
-// vertex colours, material lists, materials, texture names and skin
-// weights. Anything else is skipped as the importer skips it, brace to
-// brace. Counts are already bounded by the file's size (x_file_input.cpp).
+// The X-file structure check (see x_file_check.h). A lexer reads the file
+// as tokens (names, integers, floats, braces; separators dropped), one at a
+// time as the reader asks for them; the reader walks the data objects the
+// importer interprets, in its order: frames, transforms, meshes with their
+// normals, texture coordinates, vertex colours, material lists, materials,
+// texture names and skin weights. Anything else is skipped as the importer
+// skips it, brace to brace. Counts are already bounded by the file's size
+// (x_file_input.cpp).
 #include "platform/d3dx/mesh/x_file_check.h"
 
 #include "platform/d3dx/d3dx9.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +22,7 @@ enum class Kind { Word, Int, Float, Open, Close, End };
 
 struct Token {
     Kind kind;
-    std::string_view text;          // words
+    std::string_view text;          // words, and numbers in text files
     std::uint64_t value;            // integers
     bool moreInList;                // binary: more numbers of the same list follow
     std::size_t begin = 0, end = 0; // bytes of the file the token spans
@@ -37,128 +36,162 @@ std::uint32_t Word32(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-constexpr bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool TokeniseText(const std::string& s, std::vector<Token>& out) {
-    out.reserve(s.size() / 4);
-    std::size_t i = 16;
-    const std::size_t n = s.size();
-    // The header line's rest is skipped, as the importer does.
-    while (i < n && s[i] != '\n' && s[i] != '\r')
-        ++i;
-    while (i < n) {
-        const char c = s[i];
-        if (IsSpace(c) || c == ',' || c == ';' || c == '\0') {
-            ++i;
-            continue;
-        }
-        if (c == '#' || (c == '/' && i + 1 < n && s[i + 1] == '/')) {
-            while (i < n && s[i] != '\n')
-                ++i;
-            continue;
-        }
-        if (c == '{' || c == '}') {
-            out.push_back({c == '{' ? Kind::Open : Kind::Close, {}, 0, false, i, i + 1});
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < n && !IsSpace(s[j]) && s[j] != ',' && s[j] != ';' && s[j] != '{' &&
-               s[j] != '}' && s[j] != '\0')
-            ++j;
-        const std::string_view word(s.data() + i, j - i);
-        bool digits = true, number = true;
-        for (char d : word) {
-            digits = digits && IsDigit(d);
-            number =
-                number && (IsDigit(d) || d == '.' || d == '-' || d == '+' || d == 'e' || d == 'E');
-        }
-        number = number && (IsDigit(word[0]) || word[0] == '-' || word[0] == '.' || word[0] == '+');
-        if (digits) {
-            std::uint64_t v = 0;
-            for (char d : word)
-                v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(d - '0'), 1ull << 40);
-            out.push_back({Kind::Int, word, v, false, i, j});
-        } else {
-            out.push_back({number ? Kind::Float : Kind::Word, word, 0, false, i, j});
-        }
-        i = j;
+// What each character is to the text lexer: one that ends a token (and is
+// dropped, but for braces), a digit, or one that may be part of a number.
+enum : unsigned char { kSeparator = 1, kDigit = 2, kNumberChar = 4 };
+struct CharTable {
+    unsigned char bits[256];
+    constexpr CharTable() : bits() {
+        for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\v', ',', ';', '\0', '{', '}'})
+            bits[c] = kSeparator;
+        for (unsigned char c = '0'; c <= '9'; ++c)
+            bits[c] = kDigit | kNumberChar;
+        for (unsigned char c : {'.', '-', '+', 'e', 'E'})
+            bits[c] = kNumberChar;
     }
-    return true;
-}
+};
+constexpr CharTable kChars;
 
-bool TokeniseBinary(const std::string& s, unsigned floatBytes, std::vector<Token>& out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + 16;
-    const auto* end = reinterpret_cast<const unsigned char*>(s.data()) + s.size();
-    const auto* base = reinterpret_cast<const unsigned char*>(s.data());
-    while (end - p >= 2) {
-        const unsigned char* tokenStart = p;
-        const std::size_t before = out.size();
-        const std::uint16_t token = Word16(p);
-        p += 2;
-        switch (token) {
-        case 1:
-        case 2: {
-            const std::uint32_t length = Word32(p); // lengths checked when prepared
-            out.push_back({Kind::Word,
-                           std::string_view(reinterpret_cast<const char*>(p + 4), length), 0,
-                           false});
-            p += 4 + length + (token == 2 ? 2 : 0);
-            break;
-        }
-        case 3:
-            out.push_back({Kind::Int, {}, Word32(p), false});
-            p += 4;
-            break;
-        case 5:
-            p += 16;
-            break;
-        case 6:
-        case 7: {
-            const std::uint32_t count = Word32(p);
-            p += 4;
-            for (std::uint32_t k = 0; k < count; ++k) {
-                out.push_back({token == 6 ? Kind::Int : Kind::Float,
-                               {},
-                               token == 6 ? Word32(p) : 0,
-                               k + 1 < count});
-                p += token == 6 ? 4 : floatBytes;
+// The file's tokens one at a time, read as the reader asks for them (the
+// file is never held as a token list).
+class Lexer {
+public:
+    Lexer(const std::string& s, bool binary, unsigned floatBytes)
+        : s_(s), binary_(binary), floatBytes_(floatBytes), at_(16) {
+        // A text header line's rest is skipped, as the importer does.
+        if (!binary_)
+            while (at_ < s_.size() && s_[at_] != '\n' && s_[at_] != '\r')
+                ++at_;
+    }
+
+    // The next token; Kind::End once the file is read.
+    Token Next() { return binary_ ? NextBinary() : NextText(); }
+
+private:
+    Token NextText() {
+        const std::size_t n = s_.size();
+        const char* s = s_.data();
+        auto bits = [s](std::size_t at) { return kChars.bits[static_cast<unsigned char>(s[at])]; };
+        for (;;) {
+            while (at_ < n && (bits(at_) & kSeparator) && s[at_] != '{' && s[at_] != '}')
+                ++at_;
+            if (at_ >= n)
+                return {Kind::End, {}, 0, false};
+            const char c = s[at_];
+            if (c == '#' || (c == '/' && at_ + 1 < n && s[at_ + 1] == '/')) {
+                while (at_ < n && s[at_] != '\n')
+                    ++at_;
+                continue;
+            }
+            if (c == '{' || c == '}') {
+                ++at_;
+                return {c == '{' ? Kind::Open : Kind::Close, {}, 0, false, at_ - 1, at_};
             }
             break;
         }
-        case 0x0a:
-            out.push_back({Kind::Open, {}, 0, false});
-            break;
-        case 0x0b:
-            out.push_back({Kind::Close, {}, 0, false});
-            break;
-        case 0x1f:
-            out.push_back({Kind::Word, "template", 0, false});
-            break;
-        default: // punctuation and type keywords: only templates use them
-            out.push_back({Kind::Word, "?", 0, false});
-            break;
+        const std::size_t i = at_;
+        unsigned char all = kDigit | kNumberChar; // the bits every character has
+        std::size_t j = i;
+        for (; j < n && !(bits(j) & kSeparator); ++j)
+            all &= bits(j);
+        at_ = j;
+        const std::string_view word(s + i, j - i);
+        if (all & kDigit) {
+            std::uint64_t v = 0;
+            for (char d : word)
+                v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(d - '0'), 1ull << 40);
+            return {Kind::Int, word, v, false, i, j};
         }
-        for (std::size_t k = before; k < out.size(); ++k) {
-            out[k].begin = static_cast<std::size_t>(tokenStart - base);
-            out[k].end = static_cast<std::size_t>(p - base);
-        }
+        const bool number = (all & kNumberChar) && (IsDigit(word[0]) || word[0] == '-' ||
+                                                    word[0] == '.' || word[0] == '+');
+        return {number ? Kind::Float : Kind::Word, word, 0, false, i, j};
     }
-    return true;
-}
+
+    Token NextBinary() {
+        const auto* base = reinterpret_cast<const unsigned char*>(s_.data());
+        const std::size_t n = s_.size();
+        // The numbers of a list, one at a time.
+        if (listLeft_ > 0)
+            return NextInList();
+        while (at_ <= n && n - at_ >= 2) {
+            const std::size_t begin = at_;
+            const std::uint16_t token = Word16(base + at_);
+            at_ += 2;
+            const unsigned char* p = base + at_;
+            switch (token) {
+            case 1:
+            case 2: {
+                const std::uint32_t length = Word32(p); // lengths checked when prepared
+                at_ += 4 + length + (token == 2 ? 2 : 0);
+                return {Kind::Word, std::string_view(reinterpret_cast<const char*>(p + 4), length),
+                        0,          false,
+                        begin,      at_};
+            }
+            case 3:
+                at_ += 4;
+                return {Kind::Int, {}, Word32(p), false, begin, at_};
+            case 5:
+                at_ += 16;
+                continue;
+            case 6:
+            case 7: {
+                const std::uint32_t count = Word32(p);
+                const std::size_t size = token == 6 ? 4 : floatBytes_;
+                at_ += 4;
+                if (count == 0)
+                    continue;
+                listKind_ = token == 6 ? Kind::Int : Kind::Float;
+                listBegin_ = begin;
+                listEnd_ = at_ + count * size;
+                listAt_ = at_;
+                listLeft_ = count;
+                listSize_ = size;
+                at_ = listEnd_;
+                return NextInList();
+            }
+            case 0x0a:
+                return {Kind::Open, {}, 0, false, begin, at_};
+            case 0x0b:
+                return {Kind::Close, {}, 0, false, begin, at_};
+            case 0x1f:
+                return {Kind::Word, "template", 0, false, begin, at_};
+            default: // punctuation and type keywords: only templates use them
+                return {Kind::Word, "?", 0, false, begin, at_};
+            }
+        }
+        return {Kind::End, {}, 0, false};
+    }
+
+    Token NextInList() {
+        const auto* base = reinterpret_cast<const unsigned char*>(s_.data());
+        --listLeft_;
+        const std::size_t at = listAt_;
+        listAt_ += listSize_;
+        return {listKind_,     {},         listKind_ == Kind::Int ? Word32(base + at) : 0,
+                listLeft_ > 0, listBegin_, listEnd_};
+    }
+
+    const std::string& s_;
+    bool binary_;
+    unsigned floatBytes_;
+    std::size_t at_;
+    // A binary list being read.
+    Kind listKind_ = Kind::Int;
+    std::uint64_t listLeft_ = 0;
+    std::size_t listAt_ = 0, listSize_ = 0, listBegin_ = 0, listEnd_ = 0;
+};
 
 class Reader {
 public:
-    explicit Reader(const std::vector<Token>& tokens) : tokens_(tokens) {}
+    explicit Reader(Lexer& lexer) : lexer_(lexer) {}
 
     bool File() {
         for (;;) {
-            const Token& t = Next();
+            const Token t = Next();
             if (t.kind == Kind::End)
                 return ok_;
             if (t.kind == Kind::Close)
@@ -190,17 +223,17 @@ public:
 
 private:
     // The end of the last token read.
-    std::size_t End() const { return at_ > 0 ? tokens_[at_ - 1].end : 0; }
+    std::size_t End() const { return lastEnd_; }
 
-    static bool Is(const Token& t, const char* word) {
+    static bool Is(const Token& t, std::string_view word) {
         return t.kind == Kind::Word && t.text == word;
     }
 
-    const Token& Next() {
-        static const Token end{Kind::End, {}, 0, false};
-        if (at_ >= tokens_.size())
-            return end;
-        const Token& t = tokens_[at_++];
+    Token Next() {
+        const Token t = lexer_.Next();
+        if (t.kind == Kind::End)
+            return t;
+        lastEnd_ = t.end;
         // A structural token read while a binary list still has numbers:
         // the importer would read it out of the list's data.
         if (t.kind != Kind::Int && t.kind != Kind::Float && pendingList_)
@@ -211,14 +244,14 @@ private:
     }
 
     std::uint64_t Int() {
-        const Token& t = Next();
+        const Token t = Next();
         if (t.kind != Kind::Int)
             ok_ = false;
         return ok_ ? t.value : 0;
     }
     void Floats(std::uint64_t count) {
         for (std::uint64_t k = 0; k < count && ok_; ++k) {
-            const Token& t = Next();
+            const Token t = Next();
             // A float may be written as an integer in text files.
             if (t.kind != Kind::Float && !(t.kind == Kind::Int && !t.text.empty()))
                 ok_ = false;
@@ -230,7 +263,7 @@ private:
     }
     // An optional name, then the opening brace.
     void Head() {
-        const Token& t = Next();
+        const Token t = Next();
         if (t.kind == Kind::Open)
             return;
         if (t.kind != Kind::Word && t.kind != Kind::Int && t.kind != Kind::Float)
@@ -267,7 +300,7 @@ private:
     void Frame(int depth) {
         Head();
         while (ok_) {
-            const Token& t = Next();
+            const Token t = Next();
             if (t.kind == Kind::Close)
                 return;
             if (t.kind != Kind::Word) {
@@ -304,7 +337,7 @@ private:
         }
         int textureSets = 0, colourSets = 0;
         while (ok_) {
-            const Token& t = Next();
+            const Token t = Next();
             if (t.kind == Kind::Close)
                 return;
             if (t.kind != Kind::Word) {
@@ -376,12 +409,12 @@ private:
             highest = std::max(highest, Int());
         std::uint64_t materials = 0;
         while (ok_) {
-            const Token& t = Next();
+            const Token t = Next();
             if (t.kind == Kind::Close)
                 break;
             if (t.kind == Kind::Open) { // a reference: { Name }
                 ++materials;
-                const Token& name = Next();
+                const Token name = Next();
                 if (name.kind != Kind::Word)
                     ok_ = false;
                 const std::string_view referenced = name.text;
@@ -404,7 +437,7 @@ private:
     // Returns the material's name (empty when it has none).
     std::string_view Material() {
         std::string_view name;
-        const Token& head = Next();
+        const Token head = Next();
         if (head.kind != Kind::Open) {
             name = head.text;
             if (head.kind != Kind::Word)
@@ -413,7 +446,7 @@ private:
         }
         Floats(4 + 1 + 3 + 3);
         while (ok_) {
-            const Token& t = Next();
+            const Token t = Next();
             if (t.kind == Kind::Close)
                 return name;
             if (Is(t, "TextureFilename") || Is(t, "TextureFileName") ||
@@ -432,10 +465,10 @@ private:
         return name;
     }
 
-    const std::vector<Token>& tokens_;
+    Lexer& lexer_;
     std::vector<Span> topMaterials_;
     std::vector<Span> references_;
-    std::size_t at_ = 0;
+    std::size_t lastEnd_ = 0;
     bool ok_ = true;
     bool pendingList_ = false;
 };
@@ -445,12 +478,10 @@ private:
 HRESULT CheckXFileStructure(std::string& prepared) {
     if (prepared.size() < 16)
         return D3DXERR_INVALIDDATA;
-    std::vector<Token> tokens;
     const bool binary = prepared.compare(8, 4, "bin ") == 0;
     const unsigned floatBytes = prepared.compare(12, 4, "0064") == 0 ? 8 : 4;
-    if (binary ? !TokeniseBinary(prepared, floatBytes, tokens) : !TokeniseText(prepared, tokens))
-        return D3DXERR_INVALIDDATA;
-    Reader reader(tokens);
+    Lexer lexer(prepared, binary, floatBytes);
+    Reader reader(lexer);
     if (!reader.File())
         return D3DXERR_INVALIDDATA;
     if (reader.References().empty() && reader.TopMaterials().empty())

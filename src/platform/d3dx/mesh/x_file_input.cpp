@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace rd::d3dx {
 namespace {
@@ -98,103 +99,173 @@ bool IsDelimiter(char c) {
            c == '}';
 }
 
-// Text body: integer tokens above the bound, and negative ones, get ".0";
-// a mesh at the top level is wrapped in a frame. Strings, comments and
-// GUIDs are copied untouched. False when braces nest too deep.
-bool PrepareTextBody(std::string& text, std::size_t headerEnd, std::uint64_t bound) {
+constexpr bool IsWordChar(char c) {
+    return IsAlpha(c) || IsDigit(c) || c == '_';
+}
+
+// What each character is to the text pass. Plain characters can neither
+// end a token nor start a string, GUID, comment or brace: inside an object
+// the rest of a token made of them needs no look (words matter only at the
+// top level, numbers only where a token starts).
+enum class Char : unsigned char {
+    Plain,
+    Space,
+    Digit,
+    Minus,
+    Letter,
+    Quote,
+    Hash,
+    Slash,
+    Open,
+    Close
+};
+struct CharTable {
+    Char kind[256];
+    constexpr CharTable() : kind() {
+        for (int c = 0; c < 256; ++c)
+            kind[c] = IsAlpha(static_cast<char>(c)) || c == '_' ? Char::Letter : Char::Plain;
+        for (unsigned char c : {' ', '\t', '\r', '\n', ',', ';'})
+            kind[c] = Char::Space;
+        for (unsigned char c = '0'; c <= '9'; ++c)
+            kind[c] = Char::Digit;
+        kind[static_cast<unsigned char>('-')] = Char::Minus;
+        kind[static_cast<unsigned char>('"')] = Char::Quote;
+        kind[static_cast<unsigned char>('<')] = Char::Quote;
+        kind[static_cast<unsigned char>('#')] = Char::Hash;
+        kind[static_cast<unsigned char>('/')] = Char::Slash;
+        kind[static_cast<unsigned char>('{')] = Char::Open;
+        kind[static_cast<unsigned char>('}')] = Char::Close;
+    }
+    Char operator[](char c) const { return kind[static_cast<unsigned char>(c)]; }
+};
+constexpr CharTable kChars;
+
+// Past the rest of a token inside an object: letters, digits and the
+// characters that may follow them in a number or a name.
+std::size_t SkipTokenRest(const char* s, std::size_t i, std::size_t n) {
+    while (i < n) {
+        const Char k = kChars[s[i]];
+        if (k != Char::Plain && k != Char::Digit && k != Char::Minus && k != Char::Letter)
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// Text body (text, from headerEnd on) into out, the header copied as it
+// is: integer tokens above the bound, and negative ones, get ".0"; a mesh
+// at the top level is wrapped in a frame. Strings, comments and GUIDs are
+// copied untouched. False when braces nest too deep. The text is scanned
+// once and copied in runs between the few places that change.
+bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t bound,
+                     std::string& out) {
     int depth = 0;
     bool expectingObject = true; // at the top level, the next word starts an object
     bool wrapped = false;        // a top-level mesh is open inside our frame
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    out.append(text, 0, headerEnd);
+    out.clear();
+    out.reserve(text.size() + text.size() / 64 + 64);
+    std::size_t copied = 0; // text before this is in out
+    auto insert = [&](std::size_t at, std::string_view what) {
+        out.append(text.substr(copied, at - copied));
+        out.append(what);
+        copied = at;
+    };
     std::size_t i = headerEnd;
     const std::size_t n = text.size();
-    auto isWordChar = [](char ch) { return (IsAlpha(ch) || IsDigit(ch)) || ch == '_'; };
+    const char* s = text.data();
+    // At the file's start, as after a delimiter.
+    auto afterDelimiter = [&](std::size_t at) { return at == headerEnd || IsDelimiter(s[at - 1]); };
     while (i < n) {
-        const char c = text[i];
-        if (c == '"' || c == '<') {
-            const char close = c == '"' ? '"' : '>';
-            const std::size_t stop = text.find(close, i + 1);
-            const std::size_t next = stop == std::string::npos ? n : stop + 1;
-            out.append(text, i, next - i);
-            i = next;
+        const char c = s[i];
+        switch (kChars[c]) {
+        case Char::Space: // nothing to do, however many
+            do
+                ++i;
+            while (i < n && kChars[s[i]] == Char::Space);
+            continue;
+        case Char::Quote: {
+            const std::size_t stop = text.find(c == '"' ? '"' : '>', i + 1);
+            i = stop == std::string_view::npos ? n : stop + 1;
             continue;
         }
-        if (c == '#' || (c == '/' && i + 1 < n && text[i + 1] == '/')) {
+        case Char::Slash:
+            if (i + 1 >= n || s[i + 1] != '/')
+                break;
+            [[fallthrough]];
+        case Char::Hash: {
             const std::size_t stop = text.find('\n', i);
-            const std::size_t next = stop == std::string::npos ? n : stop;
-            out.append(text, i, next - i);
-            i = next;
+            i = stop == std::string_view::npos ? n : stop;
             continue;
         }
-        if (c == '{') {
+        case Char::Open:
             if (++depth > kMaxNesting)
                 return false;
-            out.push_back(c);
             ++i;
             continue;
-        }
-        if (c == '}') {
-            out.push_back(c);
+        case Char::Close:
             ++i;
             depth = std::max(0, depth - 1);
             if (depth == 0) {
                 if (wrapped)
-                    out.append(" }");
+                    insert(i, " }");
                 wrapped = false;
                 expectingObject = true;
             }
             continue;
-        }
-        if ((IsAlpha(c) || c == '_') && (i == headerEnd || !isWordChar(text[i - 1]))) {
+        case Char::Letter: {
+            if (i != headerEnd && IsWordChar(s[i - 1]))
+                break;
             std::size_t j = i;
-            while (j < n && isWordChar(text[j]))
+            while (j < n && IsWordChar(s[j]))
                 ++j;
             if (depth == 0) {
-                if (expectingObject && text.compare(i, j - i, "Mesh") == 0) {
-                    out.append("Frame {\n");
+                if (expectingObject && text.substr(i, j - i) == "Mesh") {
+                    insert(i, "Frame {\n");
                     wrapped = true;
                 }
                 expectingObject = false;
             }
-            out.append(text, i, j - i);
             i = j;
             continue;
         }
-        const bool starts = (i == headerEnd || IsDelimiter(text[i - 1])) &&
-                            (IsDigit(c) || (c == '-' && i + 1 < n && IsDigit(text[i + 1])));
-        if (!starts) {
-            out.push_back(c);
-            ++i;
+        case Char::Digit:
+        case Char::Minus: {
+            if (!afterDelimiter(i) || (c == '-' && (i + 1 >= n || kChars[s[i + 1]] != Char::Digit)))
+                break;
+            std::size_t j = c == '-' ? i + 1 : i;
+            std::uint64_t value = 0;
+            while (j < n && IsDigit(s[j])) {
+                value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(s[j] - '0'),
+                                                std::uint64_t{1} << 40);
+                ++j;
+            }
+            const bool integer = j == n || IsDelimiter(s[j]);
+            if (integer && (c == '-' ? value != 0 : value > bound))
+                insert(j, ".0");
+            i = depth > 0 ? SkipTokenRest(s, j, n) : j;
             continue;
         }
-        std::size_t j = c == '-' ? i + 1 : i;
-        std::uint64_t value = 0;
-        while (j < n && IsDigit(text[j])) {
-            value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[j] - '0'),
-                                            std::uint64_t{1} << 40);
-            ++j;
+        case Char::Plain:
+            break;
         }
-        out.append(text, i, j - i);
-        const bool integer = j == n || IsDelimiter(text[j]);
-        if (integer && (c == '-' ? value != 0 : value > bound))
-            out.append(".0");
-        i = j;
+        // A character with nothing to do.
+        ++i;
+        if (depth > 0)
+            i = SkipTokenRest(s, i, n);
     }
-    text.swap(out);
+    out.append(text.substr(copied));
     return true;
 }
 
 // Binary body: walks the token stream and copies it, a top-level mesh
 // wrapped in a frame; a stream that breaks off inside a token, an integer
 // above the bound or braces nested too deep are refused.
-bool PrepareBinaryBody(std::string& body, std::size_t start, std::uint64_t bound,
-                       unsigned floatBytes) {
+bool PrepareBinaryBody(std::string_view body, std::size_t start, std::uint64_t bound,
+                       unsigned floatBytes, std::string& out) {
     const auto* begin = reinterpret_cast<const unsigned char*>(body.data());
     const auto* p = begin + start;
     const auto* end = begin + body.size();
-    std::string out(body, 0, start);
+    out.assign(body.substr(0, start));
     out.reserve(body.size() + 64);
     auto word = [&out](std::uint16_t w) {
         out.push_back(static_cast<char>(w & 0xFF));
@@ -288,10 +359,7 @@ bool PrepareBinaryBody(std::string& body, std::size_t start, std::uint64_t bound
             expectingObject = false;
         }
     }
-    if (p != end)
-        return false;
-    body.swap(out);
-    return true;
+    return p == end;
 }
 
 } // namespace
@@ -309,25 +377,29 @@ HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::stri
     if (!binary && format != "txt " && !compressed)
         return D3DXERR_INVALIDDATA;
 
-    out.assign(reinterpret_cast<const char*>(data), kHeaderBytes);
-    out.replace(8, 4, binary ? "bin " : "txt ");
+    // The file without its compression: the input itself, or inflated
+    // under a header that names the uncompressed form.
+    std::string_view plain(reinterpret_cast<const char*>(data), size);
+    std::string inflated;
     if (compressed) {
+        inflated.assign(reinterpret_cast<const char*>(data), kHeaderBytes);
+        inflated.replace(8, 4, binary ? "bin " : "txt ");
         // The importer skips the rest of a text file's header line; the
         // inflated body starts on a line of its own.
         if (!binary)
-            out.push_back('\n');
-        if (!Inflate(data + kHeaderBytes, data + size, out))
+            inflated.push_back('\n');
+        if (!Inflate(data + kHeaderBytes, data + size, inflated))
             return D3DXERR_INVALIDDATA;
-    } else {
-        out.append(reinterpret_cast<const char*>(data) + kHeaderBytes, size - kHeaderBytes);
+        plain = inflated;
     }
     // The importer reads the body as a C string in places; an embedded NUL
     // ends it early, which is harmless, but the bound must cover the whole.
-    const std::uint64_t bound = std::max<std::uint64_t>(out.size(), 1u << 16);
-    if (binary) {
-        if (!PrepareBinaryBody(out, kHeaderBytes, bound, floatSize == "0064" ? 8 : 4))
-            return D3DXERR_INVALIDDATA;
-    } else if (!PrepareTextBody(out, kHeaderBytes, bound)) {
+    const std::uint64_t bound = std::max<std::uint64_t>(plain.size(), 1u << 16);
+    const bool prepared =
+        binary ? PrepareBinaryBody(plain, kHeaderBytes, bound, floatSize == "0064" ? 8 : 4, out)
+               : PrepareTextBody(plain, kHeaderBytes, bound, out);
+    if (!prepared) {
+        out.clear();
         return D3DXERR_INVALIDDATA;
     }
     return S_OK;

@@ -12,6 +12,8 @@
 #include "platform/d3dx/mesh/x_loader.h"
 
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/id_index.h"
+#include "platform/d3dx/mesh/x_file_binary.h"
 #include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
 
@@ -19,12 +21,10 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace rd::d3dx {
@@ -109,35 +109,36 @@ public:
                 return false;
             out_.materials.push_back(ConvertMaterial(*scene_.mMaterials[i]));
         }
+        std::size_t triangles = 0;
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i)
+            triangles += scene_.mMeshes[i]->mNumFaces;
+        out_.indices.reserve(triangles * 3);
+        out_.attributes.reserve(triangles);
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         return !scene_.mRootNode || Visit(*scene_.mRootNode, identity, 0);
     }
 
 private:
-    using Key = std::array<std::uint32_t, 8>;
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            std::size_t h = 1469598103934665603ull;
-            for (std::uint32_t v : k)
-                h = (h ^ v) * 1099511628211ull;
-            return h;
-        }
-    };
-
     bool Visit(const aiNode& node, const D3DXMATRIX& parent, int depth) {
         if (depth > kMaxNodeDepth)
             return false;
         D3DXMATRIX world = FrameMatrix(node.mTransformation);
         D3DXMatrixMultiply(&world, &world, &parent);
         // Vertices are welded within a frame: the importer's split of one
-        // file mesh by material stays inside the frame that holds it.
-        std::unordered_map<Key, std::uint32_t, KeyHash> welded;
+        // file mesh by material stays inside the frame that holds it. A
+        // frame welds at most as many vertices as its meshes have.
+        std::size_t vertices = 0;
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
             if (node.mMeshes[i] >= scene_.mNumMeshes)
                 return false;
-            if (!AddMesh(*scene_.mMeshes[node.mMeshes[i]], world, welded))
-                return false;
+            vertices += scene_.mMeshes[node.mMeshes[i]]->mNumVertices;
+        }
+        if (vertices > 0) {
+            IdIndex welded(vertices);
+            for (unsigned i = 0; i < node.mNumMeshes; ++i)
+                if (!AddMesh(*scene_.mMeshes[node.mMeshes[i]], world, welded))
+                    return false;
         }
         for (unsigned i = 0; i < node.mNumChildren; ++i)
             if (!node.mChildren[i] || !Visit(*node.mChildren[i], world, depth + 1))
@@ -145,8 +146,7 @@ private:
         return true;
     }
 
-    bool AddMesh(const aiMesh& mesh, const D3DXMATRIX& world,
-                 std::unordered_map<Key, std::uint32_t, KeyHash>& welded) {
+    bool AddMesh(const aiMesh& mesh, const D3DXMATRIX& world, IdIndex& welded) {
         if (mesh.mMaterialIndex >= out_.materials.size() || (mesh.mNumVertices && !mesh.mVertices))
             return false;
         const bool moved = !IsIdentity(world);
@@ -158,11 +158,11 @@ private:
             if (D3DXMatrixInverse(&inverse, nullptr, &world))
                 D3DXMatrixTranspose(&normalMatrix, &inverse);
         }
-        std::vector<std::uint32_t> corners;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices < 3 || !face.mIndices)
                 continue; // points and lines are not drawn as faces
+            std::vector<std::uint32_t>& corners = corners_;
             corners.clear();
             // The importer reversed the file's order; read it backwards.
             for (unsigned k = face.mNumIndices; k-- > 0;) {
@@ -181,8 +181,7 @@ private:
     }
 
     std::uint32_t Vertex(const aiMesh& mesh, unsigned v, bool moved, const D3DXMATRIX& world,
-                         const D3DXMATRIX& normalMatrix,
-                         std::unordered_map<Key, std::uint32_t, KeyHash>& welded) {
+                         const D3DXMATRIX& normalMatrix, IdIndex& welded) {
         float values[8] = {};
         D3DXVECTOR3 p(mesh.mVertices[v].x, mesh.mVertices[v].y, -mesh.mVertices[v].z);
         if (moved)
@@ -208,12 +207,18 @@ private:
             values[n++] = uv ? uv[v].x : 0.0f;
             values[n++] = uv ? 1.0f - uv[v].y : 0.0f;
         }
-        Key key{};
-        std::memcpy(key.data(), values, sizeof(float) * n);
-        const auto [it, added] = welded.try_emplace(key, out_.VertexCount());
-        if (added)
+        // Equal bit for bit: the same vertex.
+        std::uint32_t bits[8];
+        std::memcpy(bits, values, sizeof(float) * n);
+        const auto next = static_cast<std::uint32_t>(out_.vertices.size() / stride_);
+        const std::uint32_t id =
+            welded.FindOrAdd(HashWords(bits, n), next, [&](std::uint32_t other) {
+                return std::memcmp(&out_.vertices[std::size_t{other} * stride_], values,
+                                   sizeof(float) * n) == 0;
+            });
+        if (id == next)
             out_.vertices.insert(out_.vertices.end(), values, values + stride_);
-        return it->second;
+        return id;
     }
 
     const aiScene& scene_;
@@ -221,9 +226,15 @@ private:
     bool normals_ = false;
     bool texCoords_ = false;
     unsigned stride_ = 3;
+    std::vector<std::uint32_t> corners_; // of the face being added
 };
 
 } // namespace
+
+HRESULT FlattenXScene(const aiScene& scene, MeshData& out) {
+    out = MeshData{};
+    return SceneFlattener(scene, out).Run() ? S_OK : D3DXERR_INVALIDDATA;
+}
 
 HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
     out = MeshData{};
@@ -234,6 +245,15 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
     hr = CheckXFileStructure(prepared);
     if (FAILED(hr))
         return hr;
+    // The importer reads the binary form several times faster than text;
+    // the binary form is checked as what the importer will read.
+    std::string binary;
+    if (TextXFileToBinary(prepared, binary)) {
+        prepared.swap(binary);
+        hr = CheckXFileStructure(prepared);
+        if (FAILED(hr))
+            return hr;
+    }
     try {
         Assimp::Importer importer;
         const aiScene* scene =
@@ -241,9 +261,9 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
         if (!scene)
             return D3DXERR_INVALIDDATA;
         MeshData loaded;
-        if (!SceneFlattener(*scene, loaded).Run()) {
-            return D3DXERR_INVALIDDATA;
-        }
+        hr = FlattenXScene(*scene, loaded);
+        if (FAILED(hr))
+            return hr;
         if (loaded.attributes.empty())
             return D3DXERR_LOADEDMESHASNODATA;
         out = std::move(loaded);
@@ -263,13 +283,22 @@ HRESULT LoadXFile(const char* path, MeshData& out) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    // Read whole; the size, where the file tells it, only saves regrowing.
     std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && static_cast<unsigned long>(size) <= kMaxInflatedXFileBytes)
+            bytes.reserve(static_cast<std::size_t>(size) + 1);
+    }
+    std::rewind(file);
     bool readError = false;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
+        const std::size_t at = bytes.size();
+        const std::size_t room = bytes.capacity() > at ? bytes.capacity() - at : 1 << 16;
+        bytes.resize(at + room);
+        const std::size_t got = std::fread(bytes.data() + at, 1, room, file);
+        bytes.resize(at + got);
+        if (got < room) {
             readError = std::ferror(file) != 0;
             break;
         }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+struct aiScene;
+
 namespace rd::d3dx {
 
 // S_OK; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the file does not
@@ -16,5 +18,10 @@ namespace rd::d3dx {
 // on S_OK.
 HRESULT LoadXFile(const char* path, MeshData& out);
 HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out);
+
+// The last step of the load on its own: the scene the importer made of a
+// prepared and checked file, its conversions undone, flattened into out.
+// S_OK or D3DXERR_INVALIDDATA (a scene the importer should not have made).
+HRESULT FlattenXScene(const aiScene& scene, MeshData& out);
 
 } // namespace rd::d3dx
