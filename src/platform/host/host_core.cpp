@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -58,10 +60,27 @@ void UseHeadlessHost() {
     s.kindChosen = true;
 }
 
+namespace {
+
+// A software OpenGL driver (llvmpipe) bins each frame's triangles into tens
+// of megabytes of small blocks and frees them all when the frame is drawn.
+// With glibc's default a freed run that large at the top of the heap is
+// handed back to the system, and the next frame faults every page of it in
+// again: hundreds of page faults a frame, half as much time again per
+// frame. The heap keeps up to this much free memory instead, and blocks
+// below the larger mapping threshold come from the heap too.
+void KeepTheHeapForFrames() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+}
+
+} // namespace
+
 bool EnsureVideo(const char** error) {
     auto& s = State();
     if (s.videoReady)
         return true;
+    KeepTheHeapForFrames();
     if (CurrentHostKind() == HostKind::Headless)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The window layer decides when the program ends, not SDL.
