@@ -58,7 +58,8 @@ void ForgetFrame(HWND window);
 // is copied at Present, so a software rasteriser never has to finish a
 // frame before the next one is begun. True, with the client area's size,
 // when the window's framebuffer can take such a frame now: 8-bit colour
-// channels with alpha, a 24-bit depth and 8-bit stencil buffer, and a
+// channels (an X8R8G8B8 back buffer: the window has no alpha), a 24-bit
+// depth and 8-bit stencil buffer, and a
 // surface as large as the window (the offscreen driver's surface keeps the
 // size the window was created with). The client area is the bottom
 // clientHeight rows of the framebuffer, below the menu band; OpenGL's rows

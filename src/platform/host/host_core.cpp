@@ -155,7 +155,7 @@ int MenuBarHeight() {
 // [SECTION] Windows
 namespace {
 
-// The current context's default framebuffer has 8-bit RGBA and a 24/8
+// The current context's default framebuffer has 8-bit RGB and a 24/8
 // depth/stencil buffer.
 bool FramebufferTakesFrames() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -169,7 +169,6 @@ bool FramebufferTakesFrames() {
     const bool fits = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
-                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
                       size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
                       size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
     return glGetError() == GL_NO_ERROR && fits;
@@ -185,12 +184,13 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
-    // own buffers, so they have what a back buffer with a depth/stencil
-    // buffer has.
+    // own buffers, so they have what an X8R8G8B8 back buffer with a
+    // depth/stencil buffer has. No alpha: a compositing window manager would
+    // blend a window with an alpha channel into what lies behind it.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;

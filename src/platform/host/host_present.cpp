@@ -252,7 +252,7 @@ void PresentWindowSurface(HWND window, const std::uint32_t* pixels, int width, i
     glBindTexture(GL_TEXTURE_2D, w->surfaceTexture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchBytes / 4);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // 0x00RRGGBB in memory is B, G, R, 0; the window ignores alpha. The
+    // 0x00RRGGBB in memory is B, G, R, 0; the window has no alpha. The
     // unsized format lets the driver store the texels as they come, in the
     // window's own layout, so that showing them is a copy and not a draw.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);

@@ -537,10 +537,10 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     parameters_ = p;
-    // The window's buffers are 8-bit RGBA with 24-bit depth and 8-bit
-    // stencil: a back buffer they hold as well as its own storage would.
-    const bool colourFits =
-        p.BackBufferFormat == D3DFMT_X8R8G8B8 || p.BackBufferFormat == D3DFMT_A8R8G8B8;
+    // The window's buffers are 8-bit RGB with 24-bit depth and 8-bit
+    // stencil: a back buffer they hold as well as its own storage would. An
+    // A8R8G8B8 one keeps its own storage for the alpha it may blend with.
+    const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8;
     const bool depthFits = !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16 ||
                            p.AutoDepthStencilFormat == D3DFMT_D24X8 ||
                            p.AutoDepthStencilFormat == D3DFMT_D24S8;
