@@ -213,6 +213,18 @@ private:
     }
 
     // Objects, in the importer's order.
+    // The next member of an object, or empty at its closing brace (written
+    // as the binary closing brace).
+    std::string_view Member() {
+        const std::string_view name = Token();
+        if (name.empty())
+            throw Unfollowed{};
+        if (name == "}") {
+            Structure(0x0b);
+            return {};
+        }
+        return name;
+    }
     void Template() {
         const std::string_view t = Token();
         if (t != "{" && Token() != "{")
@@ -228,14 +240,7 @@ private:
     }
     void Frame() {
         Head();
-        for (;;) {
-            const std::string_view name = Token();
-            if (name.empty())
-                throw Unfollowed{};
-            if (name == "}") {
-                Structure(0x0b);
-                return;
-            }
+        for (std::string_view name = Member(); !name.empty(); name = Member()) {
             if (name == "Frame") {
                 Name(name);
                 Frame();
@@ -266,14 +271,7 @@ private:
             OptionalSeparator();
         }
         int textureSets = 0, colourSets = 0;
-        for (;;) {
-            const std::string_view name = Token();
-            if (name.empty())
-                throw Unfollowed{};
-            if (name == "}") {
-                Structure(0x0b);
-                return;
-            }
+        for (std::string_view name = Member(); !name.empty(); name = Member()) {
             if (name == "MeshNormals") {
                 Name(name);
                 Head();
@@ -350,14 +348,7 @@ private:
             Int();
         if (p_ < end_ && *p_ == ';') // the second ';' after the indices
             ++p_;
-        for (;;) {
-            const std::string_view name = Token();
-            if (name.empty())
-                throw Unfollowed{};
-            if (name == "}") {
-                Structure(0x0b);
-                return;
-            }
+        for (std::string_view name = Member(); !name.empty(); name = Member()) {
             if (name == "{") { // a reference: { Name }
                 Structure(0x0a);
                 Name(Token());
@@ -376,14 +367,7 @@ private:
         Float();   // power
         Vector(3); // specular
         Vector(3); // emissive
-        for (;;) {
-            const std::string_view name = Token();
-            if (name.empty())
-                throw Unfollowed{};
-            if (name == "}") {
-                Structure(0x0b);
-                return;
-            }
+        for (std::string_view name = Member(); !name.empty(); name = Member()) {
             if (name == "TextureFilename" || name == "TextureFileName" ||
                 name == "NormalmapFilename" || name == "NormalmapFileName") {
                 Name(name);
