@@ -1,6 +1,7 @@
 // The host's common part: which host runs, SDL's video, the displays, the
 // realised windows' geometry and style, cursors and message boxes.
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <malloc.h>
@@ -155,6 +156,12 @@ int MenuBarHeight() {
 // [SECTION] Windows
 namespace {
 
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+}
+
 // The current context's default framebuffer has 8-bit RGB and a 24/8
 // depth/stencil buffer.
 bool FramebufferTakesFrames() {
@@ -174,14 +181,26 @@ bool FramebufferTakesFrames() {
     return glGetError() == GL_NO_ERROR && fits;
 }
 
+// The size of the current context's pbuffer; -1 × -1 (matching no window)
+// when it cannot be asked.
+void FixedSurfaceSize(int* width, int* height) {
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = -1, h = -1;
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE ||
+        !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
+        !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+        w = h = -1;
+    *width = w;
+    *height = h;
+}
+
 } // namespace
 
 bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     if (!EnsureVideo() || Find(window))
         return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
     // own buffers, so they have what an X8R8G8B8 back buffer with a
@@ -206,9 +225,7 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
         // A display without such visuals still gets a window; its device
         // draws into a texture then.
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SetContextAttributes();
         sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top, width,
                                height, flags);
     }
@@ -231,6 +248,8 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
     w->sdlId = SDL_GetWindowID(sdl);
     w->dialog = desc.dialog;
     w->framebufferTakesFrames = FramebufferTakesFrames();
+    if (Headless())
+        FixedSurfaceSize(&w->fixedSurfaceWidth, &w->fixedSurfaceHeight);
     State().windows.emplace(window, std::move(w));
     if (desc.visible)
         SetHostWindowVisible(window, true);

@@ -4,7 +4,6 @@
 // last frame is kept for repaints while the program is paused, and can be
 // read back.
 #include <SDL.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -36,19 +35,10 @@ Geometry GeometryOf(const HostWindow& w) {
     return g;
 }
 
-// The offscreen driver's surface is a pbuffer that keeps the size the window
-// was created with, whatever the window's size is now.
-bool SurfaceMatchesDrawable(const Geometry& g) {
-    if (!Headless())
-        return true;
-    const EGLDisplay display = eglGetCurrentDisplay();
-    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    EGLint width = 0, height = 0;
-    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE ||
-        !eglQuerySurface(display, surface, EGL_WIDTH, &width) ||
-        !eglQuerySurface(display, surface, EGL_HEIGHT, &height))
-        return false;
-    return width == g.width && height == g.height;
+// The texture that holds the last frame, top row first: the device's, or
+// the host's copy of one drawn into the window; 0 when there is none.
+unsigned FrameTextureOf(const HostWindow& w) {
+    return w.frameInWindow ? w.frameCopy : w.frameTexture;
 }
 
 // Copies a texture (top row first) into the client area of the default
@@ -133,12 +123,9 @@ void Repaint(HostWindow& w) {
         // The device's frame is already where it is shown.
         if (!Headless())
             ClearMenuBand(g);
-    } else if (w.frameInWindow && w.frameCopy) {
+    } else if (const unsigned frame = FrameTextureOf(w)) {
         ClearMenuBand(g);
-        BlitTexture(w, w.frameCopy, w.frameWidth, w.frameHeight, g);
-    } else if (w.frameTexture) {
-        ClearMenuBand(g);
-        BlitTexture(w, w.frameTexture, w.frameWidth, w.frameHeight, g);
+        BlitTexture(w, frame, w.frameWidth, w.frameHeight, g);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -194,7 +181,9 @@ bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight) {
     if (!w || !w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
         return false;
     const Geometry g = GeometryOf(*w);
-    if (g.width <= 0 || g.clientHeight <= 0 || !SurfaceMatchesDrawable(g))
+    const bool surfaceFits = w->fixedSurfaceWidth == 0 ||
+                             (w->fixedSurfaceWidth == g.width && w->fixedSurfaceHeight == g.height);
+    if (g.width <= 0 || g.clientHeight <= 0 || !surfaceFits)
         return false;
     if (clientWidth)
         *clientWidth = g.width;
@@ -317,10 +306,8 @@ bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int
     }
     if (w->frameInWindow && w->frameInFramebuffer)
         ReadWindowRows(rgba, w->frameWidth, w->frameHeight);
-    else if (w->frameInWindow && w->frameCopy)
-        ReadTexture(w->frameCopy, rgba, w->frameWidth, w->frameHeight);
-    else if (!w->frameInWindow)
-        ReadTexture(w->frameTexture, rgba, w->frameWidth, w->frameHeight);
+    else if (const unsigned frame = FrameTextureOf(*w))
+        ReadTexture(frame, rgba, w->frameWidth, w->frameHeight);
     else
         return false;
     if (width)

@@ -40,6 +40,11 @@ struct HostWindow {
     unsigned frameCopyFramebuffer = 0;
     // The window's framebuffer has the channels a device's frame needs.
     bool framebufferTakesFrames = false;
+    // The offscreen driver's surface is a pbuffer that keeps the size the
+    // window was created with, whatever the window's size is now; 0 where
+    // the surface follows the window.
+    int fixedSurfaceWidth = 0;
+    int fixedSurfaceHeight = 0;
     unsigned surfaceTexture = 0;
     int surfaceWidth = 0;
     int surfaceHeight = 0;
