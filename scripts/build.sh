@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-release}"
-jobs="$(nproc)"
+jobs="${RD_JOBS:-$(nproc)}"   # RD_JOBS caps parallel compiles on a shared machine
 case "$kind" in
   release) dir=build;      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DRD_SANITIZE=ON) ;;
