@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/machine_state.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 
@@ -55,7 +56,7 @@ public:
                                  D3DADAPTER_IDENTIFIER9* identifier) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || identifier == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         *identifier = a->identifier;
         return D3D_OK;
@@ -77,7 +78,7 @@ public:
                              D3DDISPLAYMODE* displayMode) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || displayMode == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         UINT seen = 0;
         for (const D3DDISPLAYMODE& mode : a->modes) {
@@ -86,13 +87,13 @@ public:
                 return D3D_OK;
             }
         }
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ModeIndexPastModes);
     }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || mode == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         *mode = a->desktopMode;
         return D3D_OK;
@@ -101,7 +102,8 @@ public:
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                             D3DFORMAT backBufferFormat, BOOL windowed) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         // A windowed back buffer of D3DFMT_UNKNOWN takes the adapter format.
@@ -122,7 +124,8 @@ public:
                               DWORD usage, D3DRESOURCETYPE /*resourceType*/,
                               D3DFORMAT checkFormat) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         const std::vector<D3DFORMAT>& formats =
@@ -139,8 +142,11 @@ public:
             *qualityLevels = 0;
         }
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(
-                adapter, deviceType, static_cast<std::uint32_t>(multiSampleType) <= 16, &device);
+        if (const HRESULT hr = FindDevice(adapter, deviceType,
+                                          static_cast<std::uint32_t>(multiSampleType) <= 16
+                                              ? Refusal::None
+                                              : Refusal::MultisampleTypeUnknown,
+                                          &device);
             FAILED(hr)) {
             return hr;
         }
@@ -167,7 +173,8 @@ public:
                                    D3DFORMAT renderTargetFormat,
                                    D3DFORMAT depthStencilFormat) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         if (!Contains(device->depthStencilFormats, depthStencilFormat)) {
@@ -184,7 +191,9 @@ public:
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, caps != nullptr, &device);
+        if (const HRESULT hr =
+                FindDevice(adapter, deviceType,
+                           caps != nullptr ? Refusal::None : Refusal::NullPointer, &device);
             FAILED(hr)) {
             return hr;
         }
@@ -202,9 +211,11 @@ public:
         }
         const MachineAdapter* a = nullptr;
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr =
-                FindDevice(adapter, deviceType, parameters != nullptr && returnedDevice != nullptr,
-                           &device, &a);
+        if (const HRESULT hr = FindDevice(adapter, deviceType,
+                                          parameters != nullptr && returnedDevice != nullptr
+                                              ? Refusal::None
+                                              : Refusal::NullPointer,
+                                          &device, &a);
             FAILED(hr)) {
             return hr;
         }
@@ -224,19 +235,19 @@ private:
     }
 
     // The adapter's device of the type, for the calls that ask about one:
-    // D3DERR_INVALIDCALL when there is no such adapter or the call's own
-    // arguments are not valid, D3DERR_NOTAVAILABLE when the adapter has no
-    // device of the type.
-    HRESULT FindDevice(UINT adapter, D3DDEVTYPE type, bool argumentsValid,
+    // D3DERR_INVALIDCALL when there is no such adapter or the call refused
+    // its own arguments (argumentRefusal, Refusal::None when they are
+    // valid), D3DERR_NOTAVAILABLE when the adapter has no device of the type.
+    HRESULT FindDevice(UINT adapter, D3DDEVTYPE type, Refusal argumentRefusal,
                        const MachineDevice** device,
                        const MachineAdapter** foundAdapter = nullptr) const {
         const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr || !argumentsValid) {
-            return D3DERR_INVALIDCALL;
+        if (a == nullptr || argumentRefusal != Refusal::None) {
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : argumentRefusal);
         }
         *device = Device(*a, type);
         if (*device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+            return Refuse(Refusal::NoDeviceOfType);
         }
         if (foundAdapter != nullptr) {
             *foundAdapter = a;
@@ -275,24 +286,24 @@ private:
         if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
             vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
             vertexProcessing != D3DCREATE_MIXED_VERTEXPROCESSING) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::VertexProcessingNotOne);
         }
         const bool hardwareTnl = (device.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
         if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !hardwareTnl) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::HardwareProcessingWithoutTnl);
         }
         if ((behaviorFlags & D3DCREATE_PUREDEVICE) != 0 &&
             (vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING ||
              (device.caps.DevCaps & D3DDEVCAPS_PUREDEVICE) == 0)) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::PureDeviceNeedsHardware);
         }
         if (focusWindow == nullptr && p.hDeviceWindow == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NoWindow);
         }
         if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY ||
             p.BackBufferCount > 3 ||
             (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1)) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::SwapChainShape);
         }
 
         D3DFORMAT adapterFormat = a.desktopMode.Format;
@@ -303,7 +314,7 @@ private:
             }
             if (FAILED(
                     CheckDeviceType(adapter, device.type, adapterFormat, backBufferFormat, TRUE))) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::WindowedBackBufferFormat);
             }
         } else {
             // A mode of the back buffer's size (and rate, when one is asked
@@ -321,7 +332,7 @@ private:
                 }
             }
             if (!found) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::NoFullscreenMode);
             }
         }
 
@@ -329,10 +340,11 @@ private:
             DWORD levels = 0;
             if (FAILED(CheckDeviceMultiSampleType(adapter, device.type, backBufferFormat,
                                                   p.Windowed, p.MultiSampleType, &levels)) ||
-                p.MultiSampleQuality >= levels ||
-                (p.MultiSampleType != D3DMULTISAMPLE_NONE &&
-                 p.SwapEffect != D3DSWAPEFFECT_DISCARD)) {
-                return D3DERR_INVALIDCALL;
+                p.MultiSampleQuality >= levels) {
+                return Refuse(Refusal::MultisampleNotOffered);
+            }
+            if (p.MultiSampleType != D3DMULTISAMPLE_NONE && p.SwapEffect != D3DSWAPEFFECT_DISCARD) {
+                return Refuse(Refusal::MultisampleNeedsDiscard);
             }
         }
         if (p.EnableAutoDepthStencil) {
@@ -340,7 +352,7 @@ private:
                                          D3DRTYPE_SURFACE, p.AutoDepthStencilFormat)) ||
                 FAILED(CheckDepthStencilMatch(adapter, device.type, adapterFormat, backBufferFormat,
                                               p.AutoDepthStencilFormat))) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::AutoDepthStencilNotOffered);
             }
         }
 
@@ -352,9 +364,14 @@ private:
                 interval == D3DPRESENT_INTERVAL_FOUR;
             const bool windowedOnly =
                 interval == D3DPRESENT_INTERVAL_IMMEDIATE || interval == D3DPRESENT_INTERVAL_ONE;
-            if (!single || (device.caps.PresentationIntervals & interval) == 0 ||
-                (p.Windowed && !windowedOnly)) {
-                return D3DERR_INVALIDCALL;
+            if (!single) {
+                return Refuse(Refusal::IntervalUnknown);
+            }
+            if ((device.caps.PresentationIntervals & interval) == 0) {
+                return Refuse(Refusal::IntervalNotInCaps);
+            }
+            if (p.Windowed && !windowedOnly) {
+                return Refuse(Refusal::IntervalPastOneInWindow);
             }
         }
         return D3D_OK;
