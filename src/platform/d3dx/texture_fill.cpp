@@ -1,12 +1,16 @@
 // D3DXFillTexture: the function is called once per texel of every level,
 // with the texel's centre and size in texture coordinates, and its value is
 // written in the level's format.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/texel_format.h"
 
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
+
 HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void* data) {
     if (!texture || !function)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     const DWORD levels = texture->GetLevelCount();
     for (DWORD level = 0; level < levels; ++level) {
         D3DSURFACE_DESC desc{};
@@ -15,7 +19,7 @@ HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void*
             return hr;
         const unsigned texelBytes = rd::d3dx::TexelBytes(desc.Format);
         if (texelBytes == 0 || desc.Width == 0 || desc.Height == 0)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::TextureFillFormat);
         D3DLOCKED_RECT locked{};
         hr = texture->LockRect(level, &locked, nullptr, 0);
         if (FAILED(hr))
