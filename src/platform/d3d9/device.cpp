@@ -356,8 +356,10 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     const D3DSURFACE_DESC& to = dest->Desc();
     if (!(from.Usage & D3DUSAGE_RENDERTARGET) || to.Pool != D3DPOOL_SYSTEMMEM ||
         from.Width != to.Width || from.Height != to.Height || from.Format != to.Format ||
-        from.MultiSampleType != D3DMULTISAMPLE_NONE || dest->Locked())
+        dest->Locked())
         return Refuse(Refusal::RenderTargetDataMismatch);
+    if (from.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return Refuse(Refusal::RenderTargetDataMultisampled);
     if (source->SurfaceKind() == Surface::Kind::BackBuffer) {
         renderer_->ReadBackBuffer(dest->Memory(), dest->Pitch());
         return D3D_OK;
@@ -384,10 +386,13 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     if (!surface)
         return Refuse(Refusal::CursorNotASurface);
     const D3DSURFACE_DESC& desc = surface->Desc();
-    if (desc.Format != D3DFMT_A8R8G8B8 || !IsPowerOfTwo(desc.Width) || !IsPowerOfTwo(desc.Height) ||
-        desc.Width > 256 || desc.Height > 256 || xHotSpot >= desc.Width ||
-        yHotSpot >= desc.Height || surface->SurfaceKind() == Surface::Kind::BackBuffer)
-        return Refuse(Refusal::CursorBitmapShape);
+    if (desc.Format != D3DFMT_A8R8G8B8 || surface->SurfaceKind() == Surface::Kind::BackBuffer)
+        return Refuse(Refusal::CursorFormat);
+    if (!IsPowerOfTwo(desc.Width) || !IsPowerOfTwo(desc.Height) || desc.Width > 256 ||
+        desc.Height > 256)
+        return Refuse(Refusal::CursorSize);
+    if (xHotSpot >= desc.Width || yHotSpot >= desc.Height)
+        return Refuse(Refusal::CursorHotSpotOutside);
     D3DLOCKED_RECT locked{};
     if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) < 0)
         return Refuse(Refusal::CursorUnreadable);

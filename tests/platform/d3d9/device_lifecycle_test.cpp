@@ -2,15 +2,20 @@
 // and what the null renderer records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "refusal_outcome.h"
 #include "test_machine.h"
 
 namespace rd::d3d9 {
 namespace {
 
+using test::Accepted;
 using test::MakeDevice;
+using test::Refused;
 using test::WindowedParameters;
 
 TEST(DeviceLifecycle, ForgottenObjectsKeepTheDeviceCounted) {
@@ -55,7 +60,7 @@ TEST(DeviceLifecycle, ResetFailsWhileDefaultPoolObjectsLive) {
         device->CreateTexture(16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &managed, nullptr),
         D3D_OK);
     D3DPRESENT_PARAMETERS p = WindowedParameters(128, 96);
-    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), Refused(Refusal::ResetWhileHeld));
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(buffer->Release(), 0u);
     EXPECT_EQ(device->Reset(&p), D3D_OK);
@@ -69,7 +74,7 @@ TEST(DeviceLifecycle, ResetFailsWhileDefaultPoolObjectsLive) {
     EXPECT_EQ(desc.Height, 96u);
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
     // The back buffer counts as a default-pool object while held.
-    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), Refused(Refusal::ResetWhileHeld));
     backBuffer->Release();
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     D3DVIEWPORT9 viewport{};
@@ -87,7 +92,7 @@ TEST(DeviceLifecycle, ResetFailsWhileDefaultPoolObjectsLive) {
     // A state block is a default-pool object as well.
     IDirect3DStateBlock9* block = nullptr;
     ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);
-    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), Refused(Refusal::ResetWhileHeld));
     block->Release();
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(device->Release(), 0u);
@@ -119,50 +124,53 @@ TEST(DeviceLifecycle, CreationChecksParameters) {
     struct Case {
         const char* what;
         void (*change)(D3DPRESENT_PARAMETERS*, DWORD*);
-        HRESULT expected;
+        Refusal expected;
     };
     const Case cases[] = {
-        {"accepted", [](D3DPRESENT_PARAMETERS*, DWORD*) {}, D3D_OK},
+        {"accepted", [](D3DPRESENT_PARAMETERS*, DWORD*) {}, Refusal::None},
         {"unknown depth format",
          [](D3DPRESENT_PARAMETERS* p, DWORD*) { p->AutoDepthStencilFormat = D3DFMT_D32; },
-         D3DERR_INVALIDCALL},
+         Refusal::AutoDepthStencilNotOffered},
         {"multisample with copy swap",
          [](D3DPRESENT_PARAMETERS* p, DWORD*) {
              p->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
              p->SwapEffect = D3DSWAPEFFECT_COPY;
          },
-         D3DERR_INVALIDCALL},
-        {"interval two in a window",
+         Refusal::MultisampleNeedsDiscard},
+        {"interval the caps lack",
          [](D3DPRESENT_PARAMETERS* p, DWORD*) {
              p->PresentationInterval = D3DPRESENT_INTERVAL_TWO;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::IntervalNotInCaps},
+        {"fullscreen without a window",
+         [](D3DPRESENT_PARAMETERS* p, DWORD*) { p->Windowed = FALSE; }, Refusal::NoWindow},
         {"fullscreen mode not offered",
          [](D3DPRESENT_PARAMETERS* p, DWORD*) {
+             p->hDeviceWindow = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1234));
              p->Windowed = FALSE;
              p->BackBufferWidth = 800;
              p->BackBufferHeight = 600;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::NoFullscreenMode},
         {"two vertex processing kinds",
          [](D3DPRESENT_PARAMETERS*, DWORD* flags) {
              *flags |= D3DCREATE_SOFTWARE_VERTEXPROCESSING;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::VertexProcessingNotOne},
         {"pure without hardware processing",
          [](D3DPRESENT_PARAMETERS*, DWORD* flags) {
              *flags = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::PureDeviceNeedsHardware},
     };
     for (const Case& c : cases) {
         D3DPRESENT_PARAMETERS p = WindowedParameters(32, 32);
         DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
         c.change(&p, &flags);
         IDirect3DDevice9* device = nullptr;
-        EXPECT_EQ(CreateDeviceOnMachine(nullptr, test::SmallMachine(RendererKind::Null), 0,
-                                        D3DDEVTYPE_HAL, nullptr, flags, &p, &device),
-                  c.expected)
+        EXPECT_EQ(RD_OUTCOME(CreateDeviceOnMachine(nullptr, test::SmallMachine(RendererKind::Null),
+                                                   0, D3DDEVTYPE_HAL, nullptr, flags, &p, &device)),
+                  Refused(c.expected))
             << c.what;
         if (device) {
             EXPECT_EQ(device->Release(), 0u) << c.what;
@@ -177,27 +185,52 @@ TEST(DeviceLifecycle, CursorTakesAnA8R8G8B8SurfaceWithItsHotSpot) {
         UINT width, height;
         D3DFORMAT format;
         UINT hotX, hotY;
-        HRESULT expected;
+        Refusal expected;
     };
     const Case cases[] = {
-        {32, 32, D3DFMT_A8R8G8B8, 0, 0, D3D_OK},
-        {32, 32, D3DFMT_A8R8G8B8, 31, 31, D3D_OK},
-        {32, 32, D3DFMT_A8R8G8B8, 32, 0, D3DERR_INVALIDCALL}, // hot spot outside
-        {32, 32, D3DFMT_X8R8G8B8, 0, 0, D3DERR_INVALIDCALL},
-        {30, 30, D3DFMT_A8R8G8B8, 0, 0, D3DERR_INVALIDCALL}, // not a power of two
+        {32, 32, D3DFMT_A8R8G8B8, 0, 0, Refusal::None},
+        {32, 32, D3DFMT_A8R8G8B8, 31, 31, Refusal::None},
+        {32, 32, D3DFMT_A8R8G8B8, 32, 0, Refusal::CursorHotSpotOutside},
+        {32, 32, D3DFMT_A8R8G8B8, 0, 32, Refusal::CursorHotSpotOutside},
+        {32, 32, D3DFMT_X8R8G8B8, 0, 0, Refusal::CursorFormat},
+        {30, 30, D3DFMT_A8R8G8B8, 0, 0, Refusal::CursorSize},
+        {512, 512, D3DFMT_A8R8G8B8, 0, 0, Refusal::CursorSize},
     };
     for (const Case& c : cases) {
         IDirect3DSurface9* surface = nullptr;
         ASSERT_EQ(device->CreateOffscreenPlainSurface(c.width, c.height, c.format, D3DPOOL_SCRATCH,
                                                       &surface, nullptr),
                   D3D_OK);
-        EXPECT_EQ(device->SetCursorProperties(c.hotX, c.hotY, surface), c.expected)
+        EXPECT_EQ(RD_OUTCOME(device->SetCursorProperties(c.hotX, c.hotY, surface)),
+                  Refused(c.expected))
             << c.width << " " << c.format << " " << c.hotX;
         // The device keeps its own copy: the surface may go at once.
         surface->Release();
     }
     EXPECT_EQ(device->ShowCursor(TRUE), FALSE);
     EXPECT_EQ(device->ShowCursor(FALSE), TRUE);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+// A refusal names its check on standard error at debug level, and only then.
+TEST(DeviceLifecycle, RefusalIsLoggedWithItsReasonAtDebugLevel) {
+    IDirect3DDevice9* device = MakeDevice(RendererKind::Null);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(setenv("RD_LOG_LEVEL", "debug", 1), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RD_OUTCOME(device->BeginScene()), Refused(Refusal::SceneBegun));
+    const std::string debugLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(debugLog, "d3d9: refused (SceneBegun): BeginScene inside a scene\n");
+
+    ASSERT_EQ(setenv("RD_LOG_LEVEL", "info", 1), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RD_OUTCOME(device->BeginScene()), Refused(Refusal::SceneBegun));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    unsetenv("RD_LOG_LEVEL");
+
+    // An accepted call leaves no refusal behind.
+    EXPECT_EQ(RD_OUTCOME(device->EndScene()), Accepted());
     EXPECT_EQ(device->Release(), 0u);
 }
 
@@ -255,10 +288,10 @@ TEST(DeviceState, NullRendererChecksGlslAndHoldsShaders) {
     ASSERT_NE(device, nullptr);
     IDirect3DPixelShader9* shader = nullptr;
     char log[512] = "";
-    EXPECT_EQ(
-        device->CreatePixelShaderGLSL("#version 410 core\nout vec4 c;\nvoid main() { c = nope; }\n",
-                                      &shader, log, sizeof log),
-        D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->CreatePixelShaderGLSL(
+                  "#version 410 core\nout vec4 c;\nvoid main() { c = nope; }\n", &shader, log,
+                  sizeof log)),
+              Refused(Refusal::ShaderNotCompiled));
     EXPECT_EQ(shader, nullptr);
     EXPECT_NE(std::strstr(log, "nope"), nullptr) << log;
     ASSERT_EQ(device->CreatePixelShaderGLSL(
@@ -294,12 +327,14 @@ TEST(DeviceState, NullRendererRecordsBatchesAndFrames) {
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     device->SetStreamSource(0, buffer, 0, 28);
     // Drawing outside a scene is refused.
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2)),
+              Refused(Refusal::DrawOutsideScene));
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
     // Past the end of the buffer.
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 340, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->DrawPrimitive(D3DPT_TRIANGLELIST, 340, 2)),
+              Refused(Refusal::DrawPastVertexBuffer));
     device->EndScene();
     ASSERT_EQ(record->calls.size(), 2u);
     EXPECT_EQ(record->calls[0].kind, NullCallKind::Clear);

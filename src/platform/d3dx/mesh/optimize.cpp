@@ -88,7 +88,7 @@ HRESULT OptimizeMeshData(MeshData& mesh, DWORD flags, OptimizeResult& result) {
     const bool sort = (flags & D3DXMESHOPT_ATTRSORT) || cache;
     const bool compact = (flags & D3DXMESHOPT_COMPACT) || sort;
     if (!compact || ((flags & D3DXMESHOPT_VERTEXCACHE) && strips))
-        return Refuse(Refusal::MeshOptimizeFlags);
+        return Refuse(compact ? Refusal::MeshOptimizeCacheAndStrips : Refusal::MeshOptimizeNothing);
     const bool split = sort && !(flags & D3DXMESHOPT_DONOTSPLIT);
     const unsigned stride = FloatsPerVertex(mesh.fvf);
     const DWORD vertexCount = mesh.VertexCount();
