@@ -13,8 +13,8 @@
 namespace rd::d3d9 {
 namespace {
 
-using test::Accepted;
 using test::MakeDevice;
+using test::NotRefused;
 using test::Refused;
 using test::WindowedParameters;
 
@@ -230,7 +230,7 @@ TEST(DeviceLifecycle, RefusalIsLoggedWithItsReasonAtDebugLevel) {
     unsetenv("RD_LOG_LEVEL");
 
     // An accepted call leaves no refusal behind.
-    EXPECT_EQ(RD_OUTCOME(device->EndScene()), Accepted());
+    EXPECT_EQ(RD_OUTCOME(device->EndScene()), NotRefused());
     EXPECT_EQ(device->Release(), 0u);
 }
 

@@ -96,10 +96,11 @@ TEST_F(Direct3DTest, BadAdapterIsAnInvalidCallEverywhere) {
 
 TEST_F(Direct3DTest, DeviceTypeWithoutADeviceIsNotAvailable) {
     D3DCAPS9 caps{};
-    EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_SW, X8, X8, TRUE), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_SW, X8, 0, D3DRTYPE_TEXTURE, A8),
-              D3DERR_NOTAVAILABLE);
+    const Refusal noDevice = Refusal::NoDeviceOfType;
+    EXPECT_EQ(RD_OUTCOME(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps)), Refused(noDevice));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceType(0, D3DDEVTYPE_SW, X8, X8, TRUE)), Refused(noDevice));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceFormat(0, D3DDEVTYPE_SW, X8, 0, D3DRTYPE_TEXTURE, A8)),
+              Refused(noDevice));
 
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);
@@ -113,7 +114,9 @@ TEST_F(Direct3DTest, DeviceTypeAndFormatChecks) {
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, A8, FALSE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, D3DFMT_UNKNOWN, TRUE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, FALSE), D3D_OK);
-    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, TRUE), D3DERR_NOTAVAILABLE);
+    // A device that does not take a format is an answer, not a refusal.
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, TRUE)),
+              rd::d3d9::test::NotRefused(D3DERR_NOTAVAILABLE));
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, R565, FALSE), D3DERR_NOTAVAILABLE);
 
     // The usage picks the list.

@@ -4,7 +4,7 @@
 // happens to return the same code.
 //
 //   EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), Refused(Refusal::ResetWhileHeld));
-//   EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), Accepted());
+//   EXPECT_EQ(RD_OUTCOME(device->Reset(&p)), NotRefused());
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,8 +36,9 @@ inline Outcome Refused(Refusal id) {
     return {RefusalResult(id), id};
 }
 
-// An outcome of a call that no check refused, with its result.
-inline Outcome Accepted(HRESULT result = D3D_OK) {
+// The outcome of a call that no check refused, with its result (D3D_OK, or
+// an answer such as a Check* query's D3DERR_NOTAVAILABLE).
+inline Outcome NotRefused(HRESULT result = D3D_OK) {
     return {result, Refusal::None};
 }
 
