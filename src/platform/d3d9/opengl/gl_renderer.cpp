@@ -153,22 +153,6 @@ GLenum PrimitiveOf(D3DPRIMITIVETYPE type) {
     }
 }
 
-GLenum DepthBufferFormat(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-        return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8:
-        return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D24S8:
-        return GL_DEPTH24_STENCIL8;
-    case D3DFMT_D32:
-        return GL_DEPTH_COMPONENT32;
-    default:
-        return 0;
-    }
-}
-
 void Vec4OfColor(D3DCOLOR c, float out[4]) {
     out[0] = ((c >> 16) & 0xff) / 255.0f;
     out[1] = ((c >> 8) & 0xff) / 255.0f;
@@ -521,16 +505,14 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     }
     hasDepth_ = hasStencil_ = false;
     if (p.EnableAutoDepthStencil) {
-        const GLenum depth = DepthBufferFormat(p.AutoDepthStencilFormat);
+        const GlDepthStencil* depth = FindGlDepthStencil(p.AutoDepthStencilFormat);
         if (!depth)
             return false;
         glGenRenderbuffers(1, &depthBuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth, w, h);
-        hasStencil_ = depth == GL_DEPTH24_STENCIL8;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  hasStencil_ ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth->storage, w, h);
+        hasStencil_ = depth->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->attachment, GL_RENDERBUFFER, depthBuffer_);
         hasDepth_ = true;
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
@@ -541,9 +523,8 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     // stencil: a back buffer they hold as well as its own storage would. An
     // A8R8G8B8 one keeps its own storage for the alpha it may blend with.
     const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8;
-    const bool depthFits = !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16 ||
-                           p.AutoDepthStencilFormat == D3DFMT_D24X8 ||
-                           p.AutoDepthStencilFormat == D3DFMT_D24S8;
+    const bool depthFits =
+        !p.EnableAutoDepthStencil || FindGlDepthStencil(p.AutoDepthStencilFormat)->windowHolds;
     windowCapable_ = hostWindow_ && samples == 0 && p.SwapEffect != D3DSWAPEFFECT_COPY &&
                      colourFits && depthFits;
     windowTarget_ = frameBegun_ = false;
