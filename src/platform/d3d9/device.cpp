@@ -235,18 +235,20 @@ bool Device::LossCondition() const {
     return WindowLosesDevice(window, parameters_.Windowed != FALSE);
 }
 
+HRESULT Device::AdvanceLife(LifeEvent event) {
+    const LifeStep step = StepLife(life_, event, LossCondition());
+    life_ = step.next;
+    return step.result;
+}
+
 void Device::ForceLoss(bool lost) {
     forcedLoss_ = lost;
     if (lost)
-        lost_ = true;
+        AdvanceLife(LifeEvent::LossForced);
 }
 
 HRESULT Device::TestCooperativeLevel() {
-    if (!lost_ && LossCondition())
-        lost_ = true;
-    if (!lost_)
-        return D3D_OK;
-    return LossCondition() ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
+    return AdvanceLife(LifeEvent::TestCooperativeLevel);
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** direct3D) {
@@ -293,21 +295,21 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
     if (!presentationParameters)
         return Refuse(Refusal::NullPointer);
-    if (lost_ && LossCondition())
-        return D3DERR_DEVICELOST;
+    if (const HRESULT hr = AdvanceLife(LifeEvent::Reset); hr != D3D_OK)
+        return hr;
     // Default-pool objects and state blocks must all be gone; otherwise the
     // device stays lost until a Reset that finds them released.
     if (liveDefaultObjects_ > 0 || recording_) {
-        lost_ = true;
+        AdvanceLife(LifeEvent::ResetFailed);
         return Refuse(Refusal::ResetWhileHeld);
     }
     inScene_ = false;
     const HRESULT hr = Initialize(presentationParameters);
     if (hr < 0) {
-        lost_ = true;
+        AdvanceLife(LifeEvent::ResetFailed);
         return hr;
     }
-    lost_ = false;
+    AdvanceLife(LifeEvent::ResetSucceeded);
     return D3D_OK;
 }
 
@@ -318,12 +320,8 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
         return Refuse(Refusal::PresentRectsWithDiscard);
     if (inScene_)
         return Refuse(Refusal::PresentInScene);
-    if (lost_)
-        return D3DERR_DEVICELOST;
-    if (LossCondition()) {
-        lost_ = true;
-        return D3DERR_DEVICELOST;
-    }
+    if (const HRESULT hr = AdvanceLife(LifeEvent::Present); hr != D3D_OK)
+        return hr;
     HWND window = destWindowOverride          ? destWindowOverride
                   : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
                                               : focusWindow_;

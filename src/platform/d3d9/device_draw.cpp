@@ -60,7 +60,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return Refuse(Refusal::ClearStencilWithoutStencil);
     if ((flags & D3DCLEAR_ZBUFFER) && (z < 0.0f || z > 1.0f))
         return Refuse(Refusal::ClearDepthOutsideRange);
-    if (flags == 0 || lost_)
+    if (flags == 0 || life_ != DeviceLife::Operational)
         return D3D_OK;
     renderer_->Clear(count, rects, flags, color, z, stencil, *state_);
     return D3D_OK;
@@ -107,7 +107,7 @@ HRESULT Device::SubmitDraw(const DrawRequest& request) {
                 return Refuse(Refusal::DrawPastIndexBuffer);
         }
     }
-    if (lost_)
+    if (life_ != DeviceLife::Operational)
         return D3D_OK;
     renderer_->Draw(request, s, dirty_);
     dirty_ = 0;
