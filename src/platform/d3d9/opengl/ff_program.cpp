@@ -354,8 +354,9 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
     if (k[kSpecularEnable])
         f += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
     if (k[kAlphaFunc]) {
-        // The platform compares the alpha as an 8-bit value with ALPHAREF.
-        f += "  { float a = floor(current.a * 255.0 + 0.5); float ref = rd_alphaRef;\n"
+        // The platform compares the alpha as it comes out of the stages,
+        // unrounded, with ALPHAREF / 255.
+        f += "  { float a = current.a; float ref = rd_alphaRef;\n"
              "    if (!(" +
              std::string(CompareText(k[kAlphaFunc])) + ")) discard; }\n";
     }
