@@ -1,3 +1,12 @@
+// The device: presentation parameters, Reset, lost devices, Present,
+// queries and the cursor. Its resources, state and draws are in
+// device_resources.cpp, device_setters.cpp and device_draw.cpp.
+//
+// Index
+//   [SECTION] Reference counts
+//   [SECTION] Presentation parameters
+//   [SECTION] Device life
+//   [SECTION] Cursor
 #include "platform/d3d9/device.h"
 
 #include <SDL.h>

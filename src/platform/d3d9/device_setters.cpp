@@ -1,5 +1,13 @@
 // The device's state: setters (recorded into the state block while one is
 // being recorded, as on the platform) and getters.
+//
+// Index
+//   [SECTION] Viewport and transforms
+//   [SECTION] Material and lights
+//   [SECTION] Render states and state blocks
+//   [SECTION] Textures, stage and sampler states
+//   [SECTION] Vertex input
+//   [SECTION] Shaders and their constants
 #include <cstring>
 #include <utility>
 
@@ -34,6 +42,7 @@ template <typename Out, typename T> HRESULT HandOut(T* object, Out** out) {
 
 } // namespace
 
+// [SECTION] Viewport and transforms
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
         viewport->X + viewport->Width > parameters_.BackBufferWidth ||
@@ -79,6 +88,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
     return D3D_OK;
 }
 
+// [SECTION] Material and lights
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material)
         return Refuse(Refusal::NullPointer);
@@ -142,6 +152,7 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
     return D3D_OK;
 }
 
+// [SECTION] Render states and state blocks
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (state < 0 || state >= D3D_RENDERSTATE_COUNT)
         return Refuse(Refusal::RenderStateUnknown);
@@ -192,6 +203,7 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** 
     return D3D_OK;
 }
 
+// [SECTION] Textures, stage and sampler states
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     if (stage >= static_cast<DWORD>(D3D_MAX_SAMPLERS))
         return Refuse(Refusal::StagePastSamplers);
@@ -264,6 +276,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     return D3D_OK;
 }
 
+// [SECTION] Vertex input
 HRESULT Device::SetFVF(DWORD fvf) {
     if (fvf != 0 && FvfStride(fvf) == 0)
         return Refuse(Refusal::FvfUnknown);
@@ -340,6 +353,7 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
     return HandOut(state_->indices, indexData);
 }
 
+// [SECTION] Shaders and their constants
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
     VertexShader* made = nullptr;
     if (shader) {

@@ -4,6 +4,15 @@
 // the device is made. Each method runs the same steps: check the adapter and
 // the arguments (D3DERR_INVALIDCALL), find the device type
 // (D3DERR_NOTAVAILABLE when the adapter has none), answer.
+//
+// Index
+//   [SECTION] The Direct3D object
+//     [SECTION] Adapters and modes
+//     [SECTION] Device type, format and multisample checks, caps
+//     [SECTION] CreateDevice
+//     [SECTION] Finding adapters and devices
+//     [SECTION] What CreateDevice refuses
+//   [SECTION] The machine in use and Direct3DCreate9
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -36,6 +45,7 @@ bool Contains(const std::vector<D3DFORMAT>& formats, D3DFORMAT format) {
     return false;
 }
 
+// [SECTION] The Direct3D object
 class Direct3D9 final : public IDirect3D9 {
 public:
     explicit Direct3D9(std::shared_ptr<const MachineDescription> machine_)
@@ -50,6 +60,7 @@ public:
         return left;
     }
 
+    // [SECTION] Adapters and modes
     UINT GetAdapterCount() override { return static_cast<UINT>(machine->adapters.size()); }
 
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD /*flags*/,
@@ -99,6 +110,7 @@ public:
         return D3D_OK;
     }
 
+    // [SECTION] Device type, format and multisample checks, caps
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                             D3DFORMAT backBufferFormat, BOOL windowed) override {
         const MachineDevice* device = nullptr;
@@ -203,6 +215,7 @@ public:
         return D3D_OK;
     }
 
+    // [SECTION] CreateDevice
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* parameters,
                          IDirect3DDevice9** returnedDevice) override {
@@ -229,6 +242,8 @@ public:
 
 private:
     ~Direct3D9() override = default;
+
+    // [SECTION] Finding adapters and devices
 
     const MachineAdapter* Adapter(UINT adapter) const {
         return adapter < machine->adapters.size() ? &machine->adapters[adapter] : nullptr;
@@ -274,6 +289,7 @@ private:
                Contains(device.renderTargetFormats, format);
     }
 
+    // [SECTION] What CreateDevice refuses
     // What the platform refuses before it makes a device: the vertex
     // processing flags, a window, the back-buffer format and (fullscreen) a
     // display mode for it, the multisample type and quality, the automatic
@@ -383,6 +399,7 @@ private:
 
 } // namespace
 
+// [SECTION] The machine in use and Direct3DCreate9
 void SetMachineInUse(std::shared_ptr<const MachineDescription> machine) {
     std::lock_guard<std::mutex> lock(MachineMutex());
     MachineSlot() = std::move(machine);

@@ -1,3 +1,16 @@
+// ID3DXEffect: the effect object, built from a parsed effect file and its
+// compiled passes; its parameters and the passes that set the device.
+//
+// Index
+//   The class Effect:
+//     [SECTION] IUnknown
+//     [SECTION] Handles
+//     [SECTION] Passes
+//     [SECTION] Parameters
+//     [SECTION] Device
+//   [SECTION] Building
+//   [SECTION] Parameters
+//   [SECTION] Passes
 #include "platform/d3dx/effect/effect.h"
 
 #include "platform/d3d9/refusal.h"
