@@ -90,8 +90,14 @@ SIZE ClientSize(const Window& w);
 int MenuBarHeightOf(const Window& w);
 
 // Calls the window's procedure (a dialog's goes through its dialog procedure
-// first). Safe when the window goes away during the call.
+// first). Safe when the window goes away during the call: a destroyed
+// window's record stays allocated while any procedure runs.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Frees the records of destroyed windows when no window procedure is running
+// (PeekMessageA and GetMessageA call it: the message loop is back at depth 0).
+void FreeDestroyedWindows();
+// Destroyed windows whose records are still allocated.
+std::size_t DestroyedWindowCount();
 
 // Creates a window record of any kind (class windows, dialogs, controls)
 // with the platform's creation messages; `prepared` carries a dialog's or
