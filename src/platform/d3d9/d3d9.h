@@ -112,6 +112,11 @@ struct IDirect3DDevice9 : IUnknown {
     // the pixel tests read frames through it.
     virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                         IDirect3DSurface9* destSurface) = 0;
+    // Copies a system-memory texture, if it changed since its last copy, into
+    // a default-pool texture of the same format: the platform's way to fill
+    // a texture that cannot be locked (a render target).
+    virtual HRESULT UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
+                                  IDirect3DBaseTexture9* destinationTexture) = 0;
 
     // Scene and drawing
     virtual HRESULT BeginScene() = 0;

@@ -361,19 +361,47 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
         renderer_->ReadBackBuffer(dest->Memory(), dest->Pitch());
         return D3D_OK;
     }
-    // A render-target texture level: its memory is the image.
-    D3DLOCKED_RECT locked{};
-    if (source->LockRect(&locked, nullptr, D3DLOCK_READONLY) < 0)
+    // A render-target texture level: its memory is the image (the device
+    // draws only into the back buffer, so UpdateTexture is what fills it).
+    // The level itself does not lock, as on the platform.
+    if (!source->Container())
         return D3DERR_INVALIDCALL;
+    const Texture::Level& level = source->Container()->LevelAt(source->LevelIndex());
     const FormatLayout* layout = FindFormatLayout(from.Format);
     const UINT rowBytes = FormatPitch(*layout, from.Width);
     for (UINT row = 0; row < FormatRows(*layout, from.Height); ++row)
         std::memcpy(dest->Memory() + static_cast<std::size_t>(row) * dest->Pitch(),
-                    static_cast<const std::uint8_t*>(locked.pBits) +
-                        static_cast<std::size_t>(row) * static_cast<UINT>(locked.Pitch),
-                    rowBytes);
-    // Unlocking a level uploads it; the memory did not change, so go round it.
-    source->UnlockRect();
+                    level.memory.data() + static_cast<std::size_t>(row) * level.pitch, rowBytes);
+    return D3D_OK;
+}
+
+HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
+                              IDirect3DBaseTexture9* destinationTexture) {
+    auto* source = dynamic_cast<Texture*>(sourceTexture);
+    auto* dest = dynamic_cast<Texture*>(destinationTexture);
+    if (!source || !dest || source == dest || source->Pool() != D3DPOOL_SYSTEMMEM ||
+        dest->Pool() != D3DPOOL_DEFAULT || source->Format() != dest->Format())
+        return D3DERR_INVALIDCALL;
+    // The destination's levels are the source's last ones, of the same
+    // sizes; an automatically mipmapped destination takes the top level.
+    const UINT sourceLevels = source->LevelCount();
+    const UINT destLevels = dest->LevelCount();
+    if (sourceLevels < destLevels)
+        return D3DERR_INVALIDCALL;
+    const UINT first = (dest->Usage() & D3DUSAGE_AUTOGENMIPMAP) ? 0 : sourceLevels - destLevels;
+    for (UINT i = 0; i < destLevels; ++i) {
+        const Texture::Level& from = source->LevelAt(first + i);
+        const Texture::Level& to = dest->LevelAt(i);
+        if (from.width != to.width || from.height != to.height || from.locked || to.locked)
+            return D3DERR_INVALIDCALL;
+    }
+    if (!source->Dirty())
+        return D3D_OK;
+    for (UINT i = 0; i < destLevels; ++i) {
+        dest->MutableLevelAt(i).memory = source->LevelAt(first + i).memory;
+        renderer_->UploadTextureLevel(*dest, i);
+    }
+    source->SetDirty(false);
     return D3D_OK;
 }
 

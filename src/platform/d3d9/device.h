@@ -68,6 +68,8 @@ public:
                                         IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                 IDirect3DSurface9* destSurface) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
+                          IDirect3DBaseTexture9* destinationTexture) override;
 
     // Scene and drawing
     HRESULT BeginScene() override;

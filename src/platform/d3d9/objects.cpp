@@ -199,8 +199,7 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
 
 HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const RECT* rect,
                           DWORD flags) {
-    (void)flags;
-    if (levelIndex >= levels_.size() || !lockedRect)
+    if (levelIndex >= levels_.size() || !lockedRect || !Lockable())
         return D3DERR_INVALIDCALL;
     Level& level = levels_[levelIndex];
     if (level.locked)
@@ -223,6 +222,8 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
                         static_cast<std::size_t>(FormatRows(layout_, y)) * level.pitch +
                         FormatPitch(layout_, x);
     level.locked = true;
+    if (!(flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)))
+        dirty_ = true;
     return D3D_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/d3d9/device_caps.h"
 #include "test_machine.h"
 
 namespace rd::d3d9 {
@@ -316,6 +317,162 @@ TEST(DeviceState, NullRendererRecordsBatchesAndFrames) {
     EXPECT_EQ(record->lastFrameCalls[2].swapInterval, 0);
     buffer->Release();
     EXPECT_EQ(device->Release(), 0u);
+}
+
+} // namespace
+} // namespace rd::d3d9
+
+namespace rd::d3d9 {
+namespace {
+
+class ResourceAccess : public test::NullDeviceTest {};
+
+// Which textures lock, as on the platform: every pool but the default one,
+// and there only dynamic textures. A render target is read with
+// GetRenderTargetData and filled with UpdateTexture.
+TEST_F(ResourceAccess, LockRectByPoolAndUsage) {
+    struct Case {
+        D3DPOOL pool;
+        DWORD usage;
+        HRESULT lock;
+    };
+    const Case cases[] = {
+        {D3DPOOL_MANAGED, 0, D3D_OK},
+        {D3DPOOL_MANAGED, D3DUSAGE_AUTOGENMIPMAP, D3D_OK},
+        {D3DPOOL_SYSTEMMEM, 0, D3D_OK},
+        {D3DPOOL_SCRATCH, 0, D3D_OK},
+        {D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC, D3D_OK},
+        {D3DPOOL_DEFAULT, 0, D3DERR_INVALIDCALL},
+        {D3DPOOL_DEFAULT, D3DUSAGE_AUTOGENMIPMAP, D3DERR_INVALIDCALL},
+        {D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "pool " << c.pool << ", usage 0x" << std::hex << c.usage);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(
+            device->CreateTexture(4, 4, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture, nullptr),
+            D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), c.lock);
+        if (c.lock == D3D_OK) {
+            EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        }
+        // The level's surface answers as its texture does.
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        EXPECT_EQ(level->LockRect(&locked, nullptr, D3DLOCK_READONLY), c.lock);
+        if (c.lock == D3D_OK) {
+            EXPECT_EQ(level->UnlockRect(), D3D_OK);
+        }
+        level->Release();
+        texture->Release();
+    }
+}
+
+// The texel (0, 0) of a render-target level, read back the platform's way.
+DWORD FirstTexel(IDirect3DDevice9* device, IDirect3DTexture9* texture, UINT level) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(level, &desc);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    texture->GetSurfaceLevel(level, &surface);
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                  D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    DWORD texel = 0;
+    if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        std::memcpy(&texel, locked.pBits, sizeof texel);
+        copy->UnlockRect();
+    }
+    copy->Release();
+    surface->Release();
+    return texel;
+}
+
+void FillLevel(IDirect3DTexture9* texture, UINT level, DWORD value, DWORD flags = 0) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(level, &desc);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, flags), D3D_OK);
+    for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &value,
+                        4);
+    texture->UnlockRect(level);
+}
+
+// UpdateTexture copies a system-memory texture's last levels into a
+// default-pool texture with levels of the same sizes, and only when the
+// source changed since it last did.
+TEST_F(ResourceAccess, UpdateTextureCopiesMatchingLevelsOfAChangedSource) {
+    IDirect3DTexture9* source = nullptr;
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(8, 8, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    for (UINT level = 0; level < 3; ++level)
+        FillLevel(source, level, 0xff000010u + level);
+    ASSERT_EQ(device->UpdateTexture(source, target), D3D_OK);
+    // The target's 4 × 4 and 2 × 2 levels are the source's levels 1 and 2.
+    EXPECT_EQ(FirstTexel(device, target, 0), 0xff000011u);
+    EXPECT_EQ(FirstTexel(device, target, 1), 0xff000012u);
+
+    // A change the source does not mark is not copied; a marked one is.
+    FillLevel(source, 1, 0xff0000aau, D3DLOCK_NO_DIRTY_UPDATE);
+    ASSERT_EQ(device->UpdateTexture(source, target), D3D_OK);
+    EXPECT_EQ(FirstTexel(device, target, 0), 0xff000011u);
+    FillLevel(source, 2, 0xff0000bbu);
+    ASSERT_EQ(device->UpdateTexture(source, target), D3D_OK);
+    EXPECT_EQ(FirstTexel(device, target, 0), 0xff0000aau);
+    EXPECT_EQ(FirstTexel(device, target, 1), 0xff0000bbu);
+
+    // Refused: the wrong pools, another format, fewer source levels, levels
+    // of other sizes.
+    IDirect3DTexture9* managed = nullptr;
+    IDirect3DTexture9* otherFormat = nullptr;
+    IDirect3DTexture9* oneLevel = nullptr;
+    IDirect3DTexture9* wide = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device->CreateTexture(4, 4, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &otherFormat,
+                                    nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &oneLevel, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &wide, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->UpdateTexture(managed, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(source, managed), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(otherFormat, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(oneLevel, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(wide, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(nullptr, target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->UpdateTexture(source, nullptr), D3DERR_INVALIDCALL);
+    for (IDirect3DTexture9* t : {managed, otherFormat, oneLevel, wide, source, target})
+        t->Release();
+}
+
+// The device's caps table offers only what the device keeps to: every
+// stream it names takes a buffer at the largest stride, the next is refused.
+TEST_F(ResourceAccess, EveryStreamTheCapsOfferTakesABuffer) {
+    const D3DCAPS9 caps = DeviceCapsDefaults(D3DDEVTYPE_HAL, 0);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(1024, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
+        EXPECT_EQ(device->SetStreamSource(stream, buffer, 0, caps.MaxStreamStride), D3D_OK)
+            << stream;
+    EXPECT_EQ(device->SetStreamSource(caps.MaxStreams, buffer, 0, 16), D3DERR_INVALIDCALL);
+    for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
+        device->SetStreamSource(stream, nullptr, 0, 0);
+    buffer->Release();
 }
 
 } // namespace

@@ -42,6 +42,32 @@ template <typename T> T Texel(IDirect3DTexture9* texture, UINT level, UINT x, UI
     return value;
 }
 
+// A render target's level 0 as floats, read back the platform's way (a
+// render target does not lock).
+std::vector<float> RenderTargetFloats(IDirect3DDevice9* device, IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                  D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(level, copy), D3D_OK);
+    std::vector<float> texels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    D3DLOCKED_RECT locked{};
+    if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&texels[static_cast<std::size_t>(y) * desc.Width],
+                        static_cast<const char*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * sizeof(float));
+        copy->UnlockRect();
+    }
+    copy->Release();
+    level->Release();
+    return texels;
+}
+
 // Nothing the test made may be left holding the device.
 class D3dxTexture : public rd::d3d9::test::NullDeviceTest {};
 
@@ -50,15 +76,20 @@ TEST_F(D3dxTexture, FillsTheLookupTermIntoAnR32FRenderTarget) {
     ASSERT_EQ(device->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F,
                                     D3DPOOL_DEFAULT, &texture, nullptr),
               D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
     int calls = 0;
     ASSERT_EQ(D3DXFillTexture(texture, SinTan, &calls), D3D_OK);
     EXPECT_EQ(calls, 256 * 256);
-    EXPECT_NEAR(Texel<float>(texture, 0, 128, 128), 256.0f, 1.0f);
-    EXPECT_NEAR(Texel<float>(texture, 0, 127, 127), -256.0f, 1.0f);
-    EXPECT_NEAR(Texel<float>(texture, 0, 0, 0), -0.0078f, 1e-4);
-    EXPECT_NEAR(Texel<float>(texture, 0, 255, 255), 0.0078f, 1e-4);
-    EXPECT_NEAR(Texel<float>(texture, 0, 192, 64), 1.488f, 1e-3);
-    EXPECT_EQ(Texel<float>(texture, 0, 192, 64), Texel<float>(texture, 0, 64, 192));
+    const std::vector<float> texels = RenderTargetFloats(device, texture);
+    ASSERT_EQ(texels.size(), 256u * 256u);
+    auto at = [&](int x, int y) { return texels[static_cast<std::size_t>(y) * 256 + x]; };
+    EXPECT_NEAR(at(128, 128), 256.0f, 1.0f);
+    EXPECT_NEAR(at(127, 127), -256.0f, 1.0f);
+    EXPECT_NEAR(at(0, 0), -0.0078f, 1e-4);
+    EXPECT_NEAR(at(255, 255), 0.0078f, 1e-4);
+    EXPECT_NEAR(at(192, 64), 1.488f, 1e-3);
+    EXPECT_EQ(at(192, 64), at(64, 192));
     texture->Release();
 }
 

@@ -2,15 +2,20 @@
 // - the window's own framebuffer, when the back buffer is exactly the
 //   window's client area (the usual windowed and fullscreen case): its rows
 //   run bottom-up, so Direct3D's y is turned over (the viewport, scissor and
-//   clear rectangles, the vertical position, the front face);
+//   clear rectangles, and an upper-left clip origin for the vertices);
 // - an off-screen framebuffer whose memory rows are top row first, so that
 //   OpenGL window coordinates equal Direct3D screen coordinates; its colour
 //   texture is what the host shows. Used when the window cannot take the
 //   frame (another size, multisampling, another format, a swap that must
-//   keep the image) and by devices without a window.
-// Pixel centres sit at integers by shifting every position by 63/128 of a
-// pixel (not a half, so that edges through pixel centres fall the way the
-// platform's top-left rule puts them).
+//   keep the image, a driver without ARB_clip_control) and by devices
+//   without a window.
+// Pixel centres sit at integers by shifting every position by half a pixel,
+// so attributes are interpolated at exactly the centre Direct3D samples. An
+// edge through pixel centres then falls on OpenGL's centres too, and the
+// rasteriser's own tie rule decides it: it takes the edge nearer window
+// row 0 (Direct3D's top edge in the off-screen target). In the window the
+// upper-left clip origin turns that rule over with the rows, so both targets
+// keep the platform's top-left rule.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -29,7 +34,7 @@
 namespace rd::d3d9 {
 namespace {
 
-constexpr float kPixelShift = 63.0f / 128.0f;
+constexpr float kPixelShift = 0.5f;
 
 GLenum CompareOf(DWORD func) {
     switch (func) {
@@ -343,6 +348,9 @@ private:
     SamplerParameters samplerParameters_[D3D_MAX_SAMPLERS] = {};
     GLuint constantBuffers_[2] = {};
     bool maxAnisotropy_ = false;
+    // The window's frames need an upper-left clip origin (ARB_clip_control,
+    // core in OpenGL 4.5); without it every frame goes off-screen.
+    bool clipControl_ = false;
 
     std::unordered_map<FfKey, Program, FfKeyHash> ffPrograms_;
     std::unordered_map<PairKey, Program, PairKeyHash> pairPrograms_;
@@ -420,6 +428,7 @@ bool GlRenderer::Open(HWND window, std::string* error) {
     glBufferData(GL_UNIFORM_BUFFER, kPixelConstants * 16, nullptr, GL_DYNAMIC_DRAW);
     glGenSamplers(D3D_MAX_SAMPLERS, samplers_);
     maxAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    clipControl_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     return true;
 }
 
@@ -544,8 +553,8 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     const bool depthFits = !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16 ||
                            p.AutoDepthStencilFormat == D3DFMT_D24X8 ||
                            p.AutoDepthStencilFormat == D3DFMT_D24S8;
-    windowCapable_ = hostWindow_ && samples == 0 && p.SwapEffect != D3DSWAPEFFECT_COPY &&
-                     colourFits && depthFits;
+    windowCapable_ = hostWindow_ && clipControl_ && samples == 0 &&
+                     p.SwapEffect != D3DSWAPEFFECT_COPY && colourFits && depthFits;
     windowTarget_ = frameBegun_ = false;
     unitsKnown_ = false;
     forceAll_ = true;
@@ -769,11 +778,12 @@ void GlRenderer::SetProgramUniforms(Program& p, const DeviceState& s) {
         glUniform4f(p.screen, 2.0f / static_cast<float>(vp.Width),
                     2.0f / static_cast<float>(vp.Height), kPixelShift - static_cast<float>(vp.X),
                     kPixelShift - static_cast<float>(vp.Y));
-    // z: Direct3D's clip-space y as OpenGL's; y: the pixel shift downwards.
-    const float up = windowTarget_ ? 1.0f : -1.0f;
+    // z: Direct3D's clip-space y as OpenGL's (turned over: window row 0 is
+    // the top, in the off-screen target as in the window with its upper-left
+    // clip origin); x, y: the pixel shift right and down.
     if (p.posFixup >= 0)
         glUniform4f(p.posFixup, 2.0f * kPixelShift / static_cast<float>(vp.Width),
-                    -up * 2.0f * kPixelShift / static_cast<float>(vp.Height), up, 0.0f);
+                    2.0f * kPixelShift / static_cast<float>(vp.Height), -1.0f, 0.0f);
     if (!p.fixedFunction)
         return;
     const D3DMATRIX& world = s.transforms[10];
@@ -793,7 +803,7 @@ void GlRenderer::SetProgramUniforms(Program& p, const DeviceState& s) {
     if (p.tfactor >= 0)
         glUniform4fv(p.tfactor, 1, color);
     if (p.alphaRef >= 0)
-        glUniform1f(p.alphaRef, static_cast<float>(s.renderStates[D3DRS_ALPHAREF] & 0xff));
+        glUniform1f(p.alphaRef, static_cast<float>(s.renderStates[D3DRS_ALPHAREF] & 0xff) / 255.0f);
     if (p.stageConstant >= 0) {
         float constants[8][4];
         for (int i = 0; i < 8; ++i)
@@ -882,9 +892,10 @@ void GlRenderer::ApplyRenderStates(const DeviceState& s) {
         glDisable(GL_STENCIL_TEST);
     }
     // In the texture, window coordinates equal screen coordinates, so a
-    // triangle that is clockwise on screen is counter-clockwise to OpenGL;
-    // the window's bottom-up rows keep its turn.
-    glFrontFace(windowTarget_ ? GL_CW : GL_CCW);
+    // triangle that is clockwise on screen is counter-clockwise to OpenGL.
+    // In the window the upper-left clip origin turns the rows over and, by
+    // OpenGL's rule, the facing with them: the same front face holds.
+    glFrontFace(GL_CCW);
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
@@ -1132,6 +1143,8 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
     const bool all = forceAll_;
     if (all) {
         glBindFramebuffer(GL_FRAMEBUFFER, Target());
+        if (clipControl_)
+            glClipControl(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
         glBindVertexArray(vertexArray_);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, constantBuffers_[0]);
         glBindBufferBase(GL_UNIFORM_BUFFER, 1, constantBuffers_[1]);
@@ -1233,6 +1246,8 @@ void GlRenderer::LeaveForHost() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glDepthRange(0.0, 1.0);
+    if (clipControl_)
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     current_ = nullptr;
     forceAll_ = true;
 }
