@@ -1,5 +1,16 @@
 // Direct3D 9 types, constants and result codes, with the platform's names and
 // values. Declarations only; the interfaces are in d3d9.h.
+//
+// Index
+//   [SECTION] Result codes
+//   [SECTION] Formats and enumerations
+//   [SECTION] Render states (D3DRENDERSTATETYPE) and their values
+//   [SECTION] Texture stage states, sampler states and their values
+//   [SECTION] Flexible vertex formats
+//   [SECTION] Flags
+//   [SECTION] Capability bits the system reads
+//   [SECTION] Colours
+//   [SECTION] Records
 #pragma once
 
 #include "platform/win32/win32_types.h"

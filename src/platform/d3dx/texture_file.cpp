@@ -2,6 +2,7 @@
 // other formats it reads. The texture has the file's size, a full mip chain
 // (each level the 2 × 2 box average of the one above), A8R8G8B8 when the
 // file has alpha and X8R8G8B8 when it has none, in the managed pool.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 
 #include <stb_image.h>
@@ -12,6 +13,9 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -66,7 +70,7 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
     if (texture)
         *texture = nullptr;
     if (!device || !srcFile || !texture)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     std::FILE* file = std::fopen(srcFile, "rb");
     if (!file)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

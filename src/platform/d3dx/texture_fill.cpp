@@ -3,8 +3,12 @@
 // written in the level's format. A default-pool texture that does not lock (a
 // render target) is filled as the platform allows: a system-memory texture
 // of the same description is filled, then copied with UpdateTexture.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/texel_format.h"
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -17,7 +21,7 @@ HRESULT FillLockable(IDirect3DTexture9* texture, LPD3DXFILL2D function, void* da
             return hr;
         const unsigned texelBytes = rd::d3dx::TexelBytes(desc.Format);
         if (texelBytes == 0 || desc.Width == 0 || desc.Height == 0)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::TextureFillFormat);
         D3DLOCKED_RECT locked{};
         hr = texture->LockRect(level, &locked, nullptr, 0);
         if (FAILED(hr))
@@ -46,7 +50,7 @@ HRESULT FillLockable(IDirect3DTexture9* texture, LPD3DXFILL2D function, void* da
 
 HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, void* data) {
     if (!texture || !function)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     D3DSURFACE_DESC top{};
     HRESULT hr = texture->GetLevelDesc(0, &top);
     if (FAILED(hr))

@@ -9,6 +9,7 @@
 
 #include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
+#include "refusal_outcome.h"
 #include "test_machine.h"
 
 namespace rd::d3d9 {
@@ -469,7 +470,8 @@ TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00ff0000, 1.0f, 0);
     // D16 has no stencil to clear.
-    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0)),
+              test::Refused(Refusal::ClearStencilWithoutStencil));
     device->EndScene();
     IDirect3DSurface9* back = nullptr;
     IDirect3DSurface9* copy = nullptr;
@@ -510,8 +512,9 @@ TEST_P(DevicePixels, GlslPairWithConstants) {
     ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
     ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
     IDirect3DPixelShader9* broken = nullptr;
-    EXPECT_EQ(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        RD_OUTCOME(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log)),
+        test::Refused(Refusal::ShaderNotCompiled));
     EXPECT_EQ(broken, nullptr);
     EXPECT_NE(std::strlen(log), 0u);
     device->SetVertexShader(vertexShader);

@@ -12,6 +12,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/win32.h"
+#include "refusal_outcome.h"
 #include "test_machine.h"
 
 namespace {
@@ -113,7 +114,8 @@ TEST_F(DeviceWindow, MultisampledBackBufferIsResolvedForTheHost) {
     ASSERT_EQ(device->CreateOffscreenPlainSurface(80, 60, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
                                                   nullptr),
               D3D_OK);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->GetRenderTargetData(back, copy)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::RenderTargetDataMultisampled));
     copy->Release();
     back->Release();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

@@ -46,6 +46,10 @@ TEST(RealMachine, DescribesAHalDeviceFromOpenGl) {
     EXPECT_NE(
         std::find(hal.depthStencilFormats.begin(), hal.depthStencilFormats.end(), D3DFMT_D24S8),
         hal.depthStencilFormats.end());
+    // Drawn as D16, but not offered: no depth/stencil surface can be locked.
+    EXPECT_EQ(std::find(hal.depthStencilFormats.begin(), hal.depthStencilFormats.end(),
+                        D3DFMT_D16_LOCKABLE),
+              hal.depthStencilFormats.end());
 }
 
 // The real machine's HAL device and a described device that leaves its caps

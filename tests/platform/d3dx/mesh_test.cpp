@@ -1,6 +1,7 @@
 // ID3DXMesh and D3DXLoadMeshFromXA on a device (null renderer): what the
 // loader returns, optimisation in place, the device-local clone and its
 // draws, and the device's reference count after each.
+#include "../d3d9/refusal_outcome.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx/d3dx9.h"
@@ -190,14 +191,15 @@ TEST_F(D3dxMesh, ALargeSphereKeepsItsSharedVerticesWithinSixteenBitIndices) {
 
 TEST_F(D3dxMesh, SixteenBitIndicesRefuseMeshesTooLargeForThem) {
     ID3DXMesh* big = nullptr;
-    EXPECT_EQ(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &big),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &big)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshPast16BitIndices));
     EXPECT_EQ(big, nullptr);
     ASSERT_EQ(
         D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, device, &big),
         D3D_OK);
     ID3DXMesh* clone = reinterpret_cast<ID3DXMesh*>(0x1);
-    EXPECT_EQ(big->CloneMeshFVF(0, D3DFVF_XYZ, device, &clone), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(big->CloneMeshFVF(0, D3DFVF_XYZ, device, &clone)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshPast16BitIndices));
     EXPECT_EQ(clone, nullptr);
     ASSERT_EQ(big->CloneMeshFVF(D3DXMESH_32BIT, D3DFVF_XYZ | D3DFVF_NORMAL, device, &clone),
               D3D_OK);

@@ -1,5 +1,6 @@
 // D3DXFillTexture and D3DXCreateTextureFromFileA on a device (null renderer):
 // the texel values each format receives, and textures read from image files.
+#include "../d3d9/refusal_outcome.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
 
@@ -77,7 +78,8 @@ TEST_F(D3dxTexture, FillsTheLookupTermIntoAnR32FRenderTarget) {
                                     D3DPOOL_DEFAULT, &texture, nullptr),
               D3D_OK);
     D3DLOCKED_RECT locked{};
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(texture->LockRect(0, &locked, nullptr, 0)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::TextureNotLockable));
     int calls = 0;
     ASSERT_EQ(D3DXFillTexture(texture, SinTan, &calls), D3D_OK);
     EXPECT_EQ(calls, 256 * 256);
@@ -138,7 +140,8 @@ TEST_F(D3dxTexture, FillWritesEachFormatsOwnLayout) {
         EXPECT_EQ(value, c.expected) << "format " << c.format;
         texture->Release();
     }
-    EXPECT_EQ(D3DXFillTexture(nullptr, CentreAndSize, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(D3DXFillTexture(nullptr, CentreAndSize, nullptr)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::NullPointer));
 }
 
 // A 24-bit BMP of the given size, each texel's colour from the callback.

@@ -1,5 +1,6 @@
 // D3DXCreateEffectFromFileA: reads the file as named (no media search) and
 // builds the effect; the compiler's messages become the error buffer.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect.h"
 
@@ -7,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -40,7 +44,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
         *compilationErrors = nullptr;
     }
     if (!device || !srcFile || !effect) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     }
     *effect = nullptr;
     if (defines || include || pool) {
@@ -48,7 +52,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                             ": error: macro definitions, include handlers and effect pools "
                             "are not supported\n",
                         compilationErrors);
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::EffectOptionsUnsupported);
     }
     std::ifstream file(srcFile, std::ios::binary);
     if (!file) {

@@ -1,6 +1,7 @@
 // D3DXLoadMeshFromXA: the X-file loader's data made into a mesh, with its
 // adjacency, materials and effect instances in buffers as the platform
 // returns them.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/mesh_object.h"
 #include "platform/d3dx/mesh/optimize.h"
@@ -8,6 +9,9 @@
 
 #include <cstring>
 #include <new>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -50,7 +54,7 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* dev
     if (numMaterials)
         *numMaterials = 0;
     if (!mesh || !device || !filename)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *mesh = nullptr;
 
     rd::d3dx::MeshData data;

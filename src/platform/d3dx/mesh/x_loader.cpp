@@ -11,6 +11,7 @@
 // faces give it different normals or coordinates.
 #include "platform/d3dx/mesh/x_loader.h"
 
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/id_index.h"
 #include "platform/d3dx/mesh/x_file_binary.h"
@@ -26,6 +27,9 @@
 #include <new>
 #include <string>
 #include <vector>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace rd::d3dx {
 namespace {
@@ -278,7 +282,7 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
 HRESULT LoadXFile(const char* path, MeshData& out) {
     out = MeshData{};
     if (!path)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     // An empty name (a media search that found nothing) names no file.
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
