@@ -19,6 +19,7 @@ struct Received {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    bool posted = false; // dispatched by RunLoop or Drain from the queue
 };
 
 // Every message the recording procedure saw, oldest first.

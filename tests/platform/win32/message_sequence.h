@@ -1,0 +1,37 @@
+// Message sequences as tables, in the manner of the platform's conformance
+// tests: each row names a message, whether it must have been sent (straight
+// to the window procedure) or posted (taken from the queue and dispatched),
+// whether it may be missing, and the wParam it must carry. The whole log of
+// one window is compared with the table, so a message that the table does
+// not list fails as surely as a missing one; the failure names the first
+// difference and prints both sequences.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "window_test_support.h"
+
+namespace rd::test {
+
+enum MessageFlags : unsigned {
+    sent = 1,      // reached the procedure directly (SendMessage or the system)
+    posted = 2,    // came through the queue and DispatchMessage
+    optional = 4,  // may be missing
+    wparam = 8,    // wParam must equal the row's
+    repeated = 16, // the row may match several messages in a row (at least one)
+};
+
+struct ExpectedMessage {
+    UINT message;
+    unsigned flags;
+    WPARAM wParam = 0;
+};
+
+const char* MessageName(UINT message);
+
+// The log's messages to `window`, compared with `expected`.
+testing::AssertionResult MatchesSequence(HWND window, const std::vector<ExpectedMessage>& expected);
+
+} // namespace rd::test
