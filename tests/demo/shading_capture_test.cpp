@@ -209,3 +209,54 @@ TEST(ShadingCapture, SphereMatchesTheReflectanceModelPixelByPixel) {
 }
 
 } // namespace
+
+namespace {
+
+// The lookup term at a texel of the 256 x 256 table, from its definition:
+// the two coordinates mapped back to cosines, alpha the larger angle.
+double SinTanTexel(int i, int j) {
+    const double u = (i + 0.5) / 256, v = (j + 0.5) / 256;
+    const double alpha = std::acos(2 * std::min(u, v) - 1),
+                 beta = std::acos(2 * std::max(u, v) - 1);
+    return std::sin(alpha) * std::tan(beta);
+}
+
+// A coarse check of the lookup view: each pixel's red level lies within what
+// the table holds around the texture coordinate the pixel's place in the
+// 128-pixel view gives (half the table's resolution), allowing a pixel's
+// shift either way for where within the pixel the coordinate is taken.
+TEST(ShadingCapture, LookupViewShowsTheTableTheRightWayRound) {
+    MediaFolder folder("lookup_view");
+    folder.WriteFile("dog.x", SphereModel().XFileText());
+    folder.LinkMedia("hlsl.fx");
+    const ToolRun run = RunIn(folder.Path(), RD_CAPTURE_TOOL, {"--frames", "2", "out.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture pic;
+    ASSERT_TRUE(LoadPicture(folder.Path() + "/out.png", &pic));
+    const int x0 = pic.width - 128, y0 = pic.height - 128;
+    int off = 0;
+    std::string firstOff;
+    for (int j = 0; j < 128; ++j)
+        for (int i = 0; i < 128; ++i) {
+            // Texels whose centres lie within a pixel and a texel of the spot.
+            const int ilo = std::max(0, 2 * i - 3), ihi = std::min(255, 2 * i + 4);
+            const int jlo = std::max(0, 2 * j - 3), jhi = std::min(255, 2 * j + 4);
+            double lo = 255, hi = 0;
+            for (int tj = jlo; tj <= jhi; ++tj)
+                for (int ti = ilo; ti <= ihi; ++ti) {
+                    const double level = 255 * std::clamp(SinTanTexel(ti, tj), 0.0, 1.0);
+                    lo = std::min(lo, level);
+                    hi = std::max(hi, level);
+                }
+            const int red = pic.At(x0 + i, y0 + j)[0];
+            if (red < lo - 2 || red > hi + 2) {
+                if (off++ == 0)
+                    firstOff = "view pixel (" + std::to_string(i) + ", " + std::to_string(j) +
+                               "): red " + std::to_string(red) + ", table between " +
+                               std::to_string(lo) + " and " + std::to_string(hi);
+            }
+        }
+    EXPECT_EQ(off, 0) << firstOff;
+}
+
+} // namespace
