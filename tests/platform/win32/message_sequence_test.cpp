@@ -8,7 +8,7 @@
 // and a message the table does not list fails the test.
 #include <gtest/gtest.h>
 
-#include "message_sequence.h"
+#include "window_test_support.h"
 
 namespace {
 
@@ -46,16 +46,16 @@ std::vector<ExpectedMessage> Join(std::vector<ExpectedMessage> a,
 TEST_F(MessageSequences, CreateAVisibleOverlappedWindow) {
     const HWND window = CreateMainWindow(320, 240);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(MatchesSequence(window, Join(
-                                            {
-                                                {WM_GETMINMAXINFO, sent},
-                                                {WM_NCCREATE, sent},
-                                                {WM_NCCALCSIZE, sent | wparam, FALSE},
-                                                {WM_CREATE, sent},
-                                                {WM_SIZE, sent | wparam, SIZE_RESTORED},
-                                                {WM_MOVE, sent},
-                                            },
-                                            ShowAndActivate)));
+    EXPECT_TRUE(MatchesSequence(LogOf(window), Join(
+                                                   {
+                                                       {WM_GETMINMAXINFO, sent},
+                                                       {WM_NCCREATE, sent},
+                                                       {WM_NCCALCSIZE, sent | wparam, FALSE},
+                                                       {WM_CREATE, sent},
+                                                       {WM_SIZE, sent | wparam, SIZE_RESTORED},
+                                                       {WM_MOVE, sent},
+                                                   },
+                                                   ShowAndActivate)));
 }
 
 TEST_F(MessageSequences, DestroyTheActiveWindow) {
@@ -64,16 +64,17 @@ TEST_F(MessageSequences, DestroyTheActiveWindow) {
     Log().clear();
     ASSERT_TRUE(DestroyWindow(window));
     // Hidden and deactivated, then destroyed, the non-client part last.
-    EXPECT_TRUE(MatchesSequence(window, {
-                                            {WM_WINDOWPOSCHANGING, sent | optional},
-                                            {WM_WINDOWPOSCHANGED, sent | optional},
-                                            {WM_NCACTIVATE, sent | wparam | optional, FALSE},
-                                            {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
-                                            {WM_ACTIVATEAPP, sent | wparam | optional, FALSE},
-                                            {WM_KILLFOCUS, sent | optional},
-                                            {WM_DESTROY, sent},
-                                            {WM_NCDESTROY, sent},
-                                        }));
+    EXPECT_TRUE(
+        MatchesSequence(LogOf(window), {
+                                           {WM_WINDOWPOSCHANGING, sent | optional},
+                                           {WM_WINDOWPOSCHANGED, sent | optional},
+                                           {WM_NCACTIVATE, sent | wparam | optional, FALSE},
+                                           {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
+                                           {WM_ACTIVATEAPP, sent | wparam | optional, FALSE},
+                                           {WM_KILLFOCUS, sent | optional},
+                                           {WM_DESTROY, sent},
+                                           {WM_NCDESTROY, sent},
+                                       }));
 }
 
 TEST_F(MessageSequences, ChangeTheWindowStyle) {
@@ -83,10 +84,10 @@ TEST_F(MessageSequences, ChangeTheWindowStyle) {
     SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
     // The frame is not recomputed until SetWindowPos with SWP_FRAMECHANGED.
     EXPECT_TRUE(MatchesSequence(
-        window, {
-                    {WM_STYLECHANGING, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
-                    {WM_STYLECHANGED, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
-                }));
+        LogOf(window), {
+                           {WM_STYLECHANGING, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
+                           {WM_STYLECHANGED, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
+                       }));
 }
 
 TEST_F(MessageSequences, DragTheSizingBorder) {
@@ -97,18 +98,19 @@ TEST_F(MessageSequences, DragTheSizingBorder) {
     RunLoop();
     // One modal size-move loop; inside it every step asks for the limits and
     // reports the new, restored size.
-    EXPECT_TRUE(MatchesSequence(window, {
-                                            {WM_SYSCOMMAND, optional},
-                                            {WM_ENTERSIZEMOVE, sent},
-                                            {WM_SIZING, sent | optional | repeated},
-                                            {WM_WINDOWPOSCHANGING, sent | optional},
-                                            {WM_GETMINMAXINFO, sent},
-                                            {WM_NCCALCSIZE, sent | optional},
-                                            {WM_WINDOWPOSCHANGED, sent | optional},
-                                            {WM_SIZE, sent | wparam | repeated, SIZE_RESTORED},
-                                            {WM_CAPTURECHANGED, sent | optional},
-                                            {WM_EXITSIZEMOVE, sent},
-                                        }));
+    EXPECT_TRUE(
+        MatchesSequence(LogOf(window), {
+                                           {WM_SYSCOMMAND, optional},
+                                           {WM_ENTERSIZEMOVE, sent},
+                                           {WM_SIZING, sent | optional | repeated},
+                                           {WM_WINDOWPOSCHANGING, sent | optional},
+                                           {WM_GETMINMAXINFO, sent},
+                                           {WM_NCCALCSIZE, sent | optional},
+                                           {WM_WINDOWPOSCHANGED, sent | optional},
+                                           {WM_SIZE, sent | wparam | repeated, SIZE_RESTORED},
+                                           {WM_CAPTURECHANGED, sent | optional},
+                                           {WM_EXITSIZEMOVE, sent},
+                                       }));
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 300);
@@ -132,14 +134,15 @@ TEST_F(MessageSequences, OpenTheMenuBarAndChooseAnItem) {
         {WM_CAPTURECHANGED, sent | optional},
         {WM_EXITMENULOOP, sent | wparam, FALSE},
     };
-    EXPECT_TRUE(MatchesSequence(window, loop));
+    EXPECT_TRUE(MatchesSequence(LogOf(window), loop));
 
     Log().clear();
     rd::host::RunScript({Now(ChooseMenuItem(40002))});
     RunLoop();
     // The chosen item arrives after the loop, as a command from a menu
     // (high word 0).
-    EXPECT_TRUE(MatchesSequence(window, Join(loop, {{WM_COMMAND, wparam, MAKEWPARAM(40002, 0)}})));
+    EXPECT_TRUE(
+        MatchesSequence(LogOf(window), Join(loop, {{WM_COMMAND, wparam, MAKEWPARAM(40002, 0)}})));
 }
 
 // The settings dialog's shape: a modal dialog box over the main window,
@@ -169,43 +172,45 @@ TEST_F(MessageSequences, RunAModalDialogToItsOkButton) {
     // may wake the modal loop with WM_NULL; then the box is destroyed. Whether
     // the procedure also sees its window's creation depends on when the
     // dialog manager installs it, which the reference pages leave open.
-    EXPECT_TRUE(MatchesSequence(dialog, {
-                                            {WM_GETMINMAXINFO, sent | optional},
-                                            {WM_NCCREATE, sent | optional},
-                                            {WM_NCCALCSIZE, sent | optional},
-                                            {WM_CREATE, sent | optional},
-                                            {WM_SIZE, sent | optional},
-                                            {WM_MOVE, sent | optional},
-                                            {WM_SETFONT, sent | optional},
-                                            {WM_INITDIALOG, sent},
-                                            {WM_SHOWWINDOW, sent | wparam | optional, TRUE},
-                                            {WM_WINDOWPOSCHANGING, sent | optional},
-                                            {WM_GETMINMAXINFO, sent | optional},
-                                            {WM_ACTIVATE, sent | optional},
-                                            {WM_SETFOCUS, sent | optional},
-                                            {WM_NCPAINT, sent | optional},
-                                            {WM_ERASEBKGND, sent | optional},
-                                            {WM_WINDOWPOSCHANGED, sent | optional},
-                                            {WM_PAINT, optional | repeated},
-                                            {WM_COMMAND, wparam, MAKEWPARAM(IDOK, BN_CLICKED)},
-                                            {WM_NULL, optional},
-                                            {WM_WINDOWPOSCHANGING, sent | optional},
-                                            {WM_WINDOWPOSCHANGED, sent | optional},
-                                            {WM_DESTROY, sent},
-                                            {WM_NCDESTROY, sent | optional},
-                                        }));
-    // The owner is disabled while the box is up and enabled again after.
-    EXPECT_TRUE(MatchesSequence(owner, {
-                                           {WM_ENABLE, sent | wparam, FALSE},
-                                           {WM_NCACTIVATE, sent | optional},
-                                           {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
-                                           {WM_KILLFOCUS, sent | optional},
-                                           {WM_PAINT, optional | repeated},
-                                           {WM_ENABLE, sent | wparam, TRUE},
-                                           {WM_NCACTIVATE, sent | optional},
-                                           {WM_ACTIVATE, sent | wparam | optional, WA_ACTIVE},
+    EXPECT_TRUE(
+        MatchesSequence(LogOf(dialog), {
+                                           {WM_GETMINMAXINFO, sent | optional},
+                                           {WM_NCCREATE, sent | optional},
+                                           {WM_NCCALCSIZE, sent | optional},
+                                           {WM_CREATE, sent | optional},
+                                           {WM_SIZE, sent | optional},
+                                           {WM_MOVE, sent | optional},
+                                           {WM_SETFONT, sent | optional},
+                                           {WM_INITDIALOG, sent},
+                                           {WM_SHOWWINDOW, sent | wparam | optional, TRUE},
+                                           {WM_WINDOWPOSCHANGING, sent | optional},
+                                           {WM_GETMINMAXINFO, sent | optional},
+                                           {WM_ACTIVATE, sent | optional},
                                            {WM_SETFOCUS, sent | optional},
+                                           {WM_NCPAINT, sent | optional},
+                                           {WM_ERASEBKGND, sent | optional},
+                                           {WM_WINDOWPOSCHANGED, sent | optional},
+                                           {WM_PAINT, optional | repeated},
+                                           {WM_COMMAND, wparam, MAKEWPARAM(IDOK, BN_CLICKED)},
+                                           {WM_NULL, optional},
+                                           {WM_WINDOWPOSCHANGING, sent | optional},
+                                           {WM_WINDOWPOSCHANGED, sent | optional},
+                                           {WM_DESTROY, sent},
+                                           {WM_NCDESTROY, sent | optional},
                                        }));
+    // The owner is disabled while the box is up and enabled again after.
+    EXPECT_TRUE(
+        MatchesSequence(LogOf(owner), {
+                                          {WM_ENABLE, sent | wparam, FALSE},
+                                          {WM_NCACTIVATE, sent | optional},
+                                          {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
+                                          {WM_KILLFOCUS, sent | optional},
+                                          {WM_PAINT, optional | repeated},
+                                          {WM_ENABLE, sent | wparam, TRUE},
+                                          {WM_NCACTIVATE, sent | optional},
+                                          {WM_ACTIVATE, sent | wparam | optional, WA_ACTIVE},
+                                          {WM_SETFOCUS, sent | optional},
+                                      }));
 }
 
 } // namespace

@@ -75,6 +75,14 @@ std::vector<UINT> Sequence(const std::vector<UINT>& wanted) {
     return out;
 }
 
+std::vector<Received> LogOf(HWND window) {
+    std::vector<Received> out;
+    for (const Received& r : Log())
+        if (r.window == window)
+            out.push_back(r);
+    return out;
+}
+
 int Count(UINT message) {
     int n = 0;
     for (const Received& r : Log())

@@ -11,9 +11,18 @@
 
 #include <vector>
 
-#include "window_test_support.h"
+#include "platform/win32/win32.h"
 
 namespace rd::test {
+
+// One message as a window procedure received it.
+struct Received {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool posted = false; // taken from the queue and dispatched, as far as the recorder knows
+};
 
 enum MessageFlags : unsigned {
     sent = 1,      // reached the procedure directly (SendMessage or the system)
@@ -31,7 +40,8 @@ struct ExpectedMessage {
 
 const char* MessageName(UINT message);
 
-// The log's messages to `window`, compared with `expected`.
-testing::AssertionResult MatchesSequence(HWND window, const std::vector<ExpectedMessage>& expected);
+// A window's messages, oldest first, compared with `expected`.
+testing::AssertionResult MatchesSequence(const std::vector<Received>& got,
+                                         const std::vector<ExpectedMessage>& expected);
 
 } // namespace rd::test

@@ -112,12 +112,8 @@ bool Matches(const ExpectedMessage& e, const Received& r) {
 
 } // namespace
 
-testing::AssertionResult MatchesSequence(HWND window,
+testing::AssertionResult MatchesSequence(const std::vector<Received>& got,
                                          const std::vector<ExpectedMessage>& expected) {
-    std::vector<Received> got;
-    for (const Received& r : Log())
-        if (r.window == window)
-            got.push_back(r);
     size_t i = 0, j = 0;
     std::string difference;
     while (difference.empty() && (i < expected.size() || j < got.size())) {
