@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "../support/temp_folder.h"
 
 struct ToolRun {
     int exitCode = -1;

@@ -15,7 +15,7 @@
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
 #include "sphere_model.h"
-#include "temp_folder.h"
+#include "../support/temp_folder.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// A folder of the test's own under the system's temporary folder, removed
-// with everything in it when the object goes.
+// A folder of the test's own under the system's temporary folder (a fresh
+// name each time, so that tests running at the same time, in this build or
+// another, never share a file), removed with everything in it when the
+// object goes.
 #pragma once
 
 #include <cstdlib>
