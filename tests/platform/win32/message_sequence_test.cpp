@@ -145,6 +145,23 @@ TEST_F(MessageSequences, OpenTheMenuBarAndChooseAnItem) {
         MatchesSequence(LogOf(window), Join(loop, {{WM_COMMAND, wparam, MAKEWPARAM(40002, 0)}})));
 }
 
+TEST_F(MessageSequences, TypeAKey) {
+    const HWND window = CreateMainWindow();
+    Drain();
+    Log().clear();
+    rd::host::RunScript({Now(KeyDown('A')), WhenIdle(KeyUp('A'))});
+    RunLoop();
+    // Keyboard input comes through the queue; TranslateMessage posts the
+    // character of the key down (lower case: no Shift, no Caps Lock). The
+    // key goes up once the queue is empty, so the order does not rest on
+    // how the queue ranks posted messages against input.
+    EXPECT_TRUE(MatchesSequence(LogOf(window), {
+                                                   {WM_KEYDOWN, posted | wparam, 'A'},
+                                                   {WM_CHAR, posted | wparam, 'a'},
+                                                   {WM_KEYUP, posted | wparam, 'A'},
+                                               }));
+}
+
 // The settings dialog's shape: a modal dialog box over the main window,
 // ended with its OK button.
 INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
