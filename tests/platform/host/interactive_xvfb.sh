@@ -103,6 +103,10 @@ xdotool key F2
 expect "^dialog open 15"
 dialog=$(xdotool search --sync --name "^Direct3D Settings$" | head -1)
 [ -n "$dialog" ] || fail "no dialog window"
+# Still a fixed wait: Escape into a dialog that has only just been mapped
+# can end the program with an X BadWindow error (the host's fault, not this
+# test's); until that is fixed the dialog is given time to settle.
+sleep 0.5
 read -r dx dy dw dh < <(xdotool getwindowgeometry --shell "$dialog" |
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
 drawn dialog "${dw}x${dh}+${dx}+${dy}"
