@@ -31,10 +31,14 @@ std::string ReadAll(const std::string& path) {
 MediaFolder::MediaFolder(const std::string& name) : folder_(name) {}
 
 void MediaFolder::LinkMedia(const std::string& file) {
+    if (Path().empty())
+        return; // the folder's constructor has failed the test
     fs::create_symlink(fs::path(RD_MEDIA_DIR) / file, fs::path(Path()) / file);
 }
 
 void MediaFolder::WriteFile(const std::string& file, const std::string& text) {
+    if (Path().empty())
+        return;
     std::ofstream(fs::path(Path()) / file) << text;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 class TempFolder {
 public:
     explicit TempFolder(const std::string& name) {
@@ -16,6 +18,8 @@ public:
             (std::filesystem::temp_directory_path() / ("rd_" + name + "_XXXXXX")).string();
         if (mkdtemp(pattern.data()))
             path_ = pattern;
+        else
+            ADD_FAILURE() << "cannot make the temporary folder " << pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
