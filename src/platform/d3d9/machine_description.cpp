@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "platform/d3d9/device_caps.h"
 #include "platform/d3d9/machine_state.h"
 
 namespace rd::d3d9 {
@@ -220,50 +221,10 @@ constexpr CapsField CapsFields[] = {
 };
 #undef RD_FIELD
 
-// What a description leaves unsaid: a capable shader model 2 device with
-// hardware transform and lighting, immediate and vsync presentation, a
-// colour cursor and 4096-texel textures.
+// What a description leaves unsaid: the device's own capabilities, the
+// same table the real machine starts from.
 D3DCAPS9 DefaultCaps(D3DDEVTYPE type, UINT adapter) {
-    D3DCAPS9 caps{};
-    caps.DeviceType = type;
-    caps.AdapterOrdinal = adapter;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
-    caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = kDeviceDevCaps;
-    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
-    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-    caps.MaxTextureWidth = 4096;
-    caps.MaxTextureHeight = 4096;
-    caps.MaxVolumeExtent = 256;
-    caps.MaxTextureRepeat = 8192;
-    caps.MaxTextureAspectRatio = 4096;
-    caps.MaxAnisotropy = 16;
-    caps.MaxVertexW = 1.0e10f;
-    caps.GuardBandLeft = -8192.0f;
-    caps.GuardBandTop = -8192.0f;
-    caps.GuardBandRight = 8192.0f;
-    caps.GuardBandBottom = 8192.0f;
-    caps.MaxTextureBlendStages = 8;
-    caps.MaxSimultaneousTextures = 8;
-    caps.MaxActiveLights = 8;
-    caps.MaxUserClipPlanes = 6;
-    caps.MaxPointSize = 64.0f;
-    caps.MaxPrimitiveCount = 0x00FFFFFF;
-    caps.MaxVertexIndex = 0x00FFFFFF;
-    caps.MaxStreams = 16;
-    caps.MaxStreamStride = 255;
-    caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
-    caps.MaxVertexShaderConst = 256;
-    caps.PixelShaderVersion = D3DPS_VERSION(2, 0);
-    caps.PixelShader1xMaxValue = 65504.0f;
-    caps.MasterAdapterOrdinal = adapter;
-    caps.AdapterOrdinalInGroup = 0;
-    caps.NumberOfAdaptersInGroup = 1;
-    caps.NumSimultaneousRTs = 1;
-    caps.VS20Caps.NumTemps = 12;
-    caps.PS20Caps.NumTemps = 12;
-    caps.PS20Caps.NumInstructionSlots = 96;
-    return caps;
+    return DeviceCapsDefaults(type, adapter);
 }
 
 // [SECTION] The reader

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/d3d9/device_caps.h"
 #include "refusal_outcome.h"
 #include "test_machine.h"
 
@@ -361,12 +362,12 @@ namespace {
 
 using test::Refused;
 
-class TextureAccess : public test::NullDeviceTest {};
+class ResourceAccess : public test::NullDeviceTest {};
 
 // Which textures lock, as on the platform: every pool but the default one,
 // and there only dynamic textures. A render target is read with
 // GetRenderTargetData and filled with UpdateTexture.
-TEST_F(TextureAccess, LockRectByPoolAndUsage) {
+TEST_F(ResourceAccess, LockRectByPoolAndUsage) {
     struct Case {
         D3DPOOL pool;
         DWORD usage;
@@ -443,7 +444,7 @@ void FillLevel(IDirect3DTexture9* texture, UINT level, DWORD value, DWORD flags 
 // UpdateTexture copies a system-memory texture's last levels into a
 // default-pool texture with levels of the same sizes, and only when the
 // source changed since it last did.
-TEST_F(TextureAccess, UpdateTextureCopiesMatchingLevelsOfAChangedSource) {
+TEST_F(ResourceAccess, UpdateTextureCopiesMatchingLevelsOfAChangedSource) {
     IDirect3DTexture9* source = nullptr;
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(
@@ -505,6 +506,21 @@ TEST_F(TextureAccess, UpdateTextureCopiesMatchingLevelsOfAChangedSource) {
         EXPECT_EQ(RD_OUTCOME(device->UpdateTexture(c.from, c.to)), Refused(c.expected)) << c.what;
     for (IDirect3DTexture9* t : {managed, otherFormat, oneLevel, wide, source, target})
         t->Release();
+}
+
+// The device's caps table offers only what the device keeps to: every
+// stream it names takes a buffer at the largest stride, the next is refused.
+TEST_F(ResourceAccess, EveryStreamTheCapsOfferTakesABuffer) {
+    const D3DCAPS9 caps = DeviceCapsDefaults(D3DDEVTYPE_HAL, 0);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(1024, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
+        EXPECT_EQ(device->SetStreamSource(stream, buffer, 0, caps.MaxStreamStride), D3D_OK)
+            << stream;
+    EXPECT_EQ(device->SetStreamSource(caps.MaxStreams, buffer, 0, 16), D3DERR_INVALIDCALL);
+    for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
+        device->SetStreamSource(stream, nullptr, 0, 0);
+    buffer->Release();
 }
 
 } // namespace

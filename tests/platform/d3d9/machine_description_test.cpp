@@ -83,8 +83,8 @@ TEST(MachineDescription, UnsaidCapsAndIdentifierFieldsGetDefaults) {
     EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
     EXPECT_NE(caps.PresentationIntervals & D3DPRESENT_INTERVAL_ONE, 0u);
     EXPECT_NE(caps.CursorCaps & D3DCURSORCAPS_COLOR, 0u);
-    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
-    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
     EXPECT_GE(caps.MaxTextureHeight, 2048u);
     EXPECT_GE(caps.MaxSimultaneousTextures, 1u);
