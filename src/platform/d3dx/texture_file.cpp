@@ -4,6 +4,8 @@
 // file has alpha and X8R8G8B8 when it has none, in the managed pool.
 #include "platform/d3dx/d3dx9.h"
 
+#include "platform/win32/file_contents.h"
+
 #include <stb_image.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,24 +70,25 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
         *texture = nullptr;
     if (!device || !srcFile || !texture)
         return D3DERR_INVALIDCALL;
-    std::FILE* file = std::fopen(srcFile, "rb");
-    if (!file)
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError || bytes.empty() || bytes.size() > 0x7FFFFFFF)
+    std::string bytes;
+    std::string error;
+    const rd::win32::FileReadResult read =
+        rd::win32::ReadRegularFile(srcFile, rd::win32::kMaxMediaFileBytes, &bytes, &error);
+    if (read != rd::win32::FileReadResult::Ok) {
+        std::fprintf(stderr, "D3DXCreateTextureFromFile: %s: %s\n", srcFile, error.c_str());
+        return read == rd::win32::FileReadResult::NotFound
+                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                   : D3DXERR_INVALIDDATA;
+    }
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
         return D3DXERR_INVALIDDATA;
 
     Image image;
     int channels = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.width,
-                              &image.height, &channels, 4),
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &image.width, &image.height,
+                              &channels, 4),
         stbi_image_free);
     if (!pixels || image.width <= 0 || image.height <= 0)
         return D3DXERR_INVALIDDATA;
