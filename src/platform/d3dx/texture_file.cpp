@@ -90,8 +90,11 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                               static_cast<int>(bytes.size()), &image.width, &image.height,
                               &channels, 4),
         stbi_image_free);
-    if (!pixels || image.width <= 0 || image.height <= 0)
+    if (!pixels || image.width <= 0 || image.height <= 0) {
+        std::fprintf(stderr, "D3DXCreateTextureFromFile: %s: not an image this loader reads\n",
+                     srcFile);
         return D3DXERR_INVALIDDATA;
+    }
     try {
         image.rgba.assign(pixels.get(),
                           pixels.get() + static_cast<std::size_t>(image.width) * image.height * 4);

@@ -291,7 +291,13 @@ HRESULT LoadXFile(const char* path, MeshData& out) {
                    ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
                    : D3DXERR_INVALIDDATA;
     }
-    return LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    const HRESULT hr = LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    if (FAILED(hr))
+        std::fprintf(stderr, "D3DXLoadMeshFromX: %s: %s\n", path,
+                     hr == D3DXERR_LOADEDMESHASNODATA ? "holds no mesh"
+                     : hr == E_OUTOFMEMORY            ? "out of memory"
+                                                      : "not an X file this loader reads");
+    return hr;
 }
 
 } // namespace rd::d3dx
