@@ -10,6 +10,7 @@
 #include "platform/d3d9/machine_description.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -277,8 +278,19 @@ struct ParseError : std::runtime_error {
     throw ParseError((path.empty() ? std::string("(top level)") : path) + ": " + what);
 }
 
-std::string Key(const std::string& path, const char* key) {
-    return path.empty() ? std::string(key) : path + "." + key;
+// A key of letters, digits and underscores is written as it is; any other
+// (empty, with spaces, dots or control characters) as a quoted JSON string
+// in brackets, so that a path always reads one way: caps["a b"].
+std::string Key(const std::string& path, std::string_view key) {
+    bool plain = !key.empty();
+    for (char c : key) {
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    }
+    if (!plain) {
+        return path + "[" +
+               json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace) + "]";
+    }
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
 std::string Index(const std::string& path, std::size_t index) {
@@ -298,7 +310,7 @@ void OnlyKeys(const json& object, const std::string& path,
             found = found || it.key() == key;
         }
         if (!found) {
-            Fail(Key(path, it.key().c_str()), "unknown key");
+            Fail(Key(path, it.key()), "unknown key");
         }
     }
 }
@@ -458,7 +470,7 @@ D3DCAPS9 ReadCaps(const json* value, const std::string& path, D3DDEVTYPE type, U
     }
     auto* bytes = reinterpret_cast<unsigned char*>(&caps);
     for (auto it = value->begin(); it != value->end(); ++it) {
-        const std::string fieldPath = Key(path, it.key().c_str());
+        const std::string fieldPath = Key(path, it.key());
         if (it.key() == "VS20Caps" || it.key() == "PS20Caps") {
             const bool vertex = it.key() == "VS20Caps";
             OnlyKeys(*it, fieldPath,
@@ -823,9 +835,10 @@ public:
     bool key(string_t& name) {
         Level& top = open_.back();
         if (top.value->contains(name)) {
-            return Refuse(Key(top.path, name.c_str()), "a second value for the same key");
+            return Refuse(Key(top.path, name), "a second value for the same key");
         }
         top.key = std::move(name);
+        top.keyed = true;
         return true;
     }
 
@@ -844,6 +857,7 @@ private:
         std::string path;
         std::string key;       // in an object: the key of the value that comes next
         std::size_t items = 0; // in an array: the values so far
+        bool keyed = false;    // in an object: a key has been read
     };
     std::vector<Level> open_; // the containers being read, outermost first
 
@@ -853,7 +867,10 @@ private:
             return "";
         }
         const Level& top = open_.back();
-        return top.value->is_array() ? Index(top.path, top.items) : Key(top.path, top.key.c_str());
+        if (top.value->is_array()) {
+            return Index(top.path, top.items);
+        }
+        return top.keyed ? Key(top.path, top.key) : top.path;
     }
 
     bool Refuse(const std::string& path, const std::string& what) {
@@ -891,7 +908,7 @@ private:
         }
         std::string path = Here();
         json* placed = Place(std::move(container));
-        open_.push_back(Level{placed, std::move(path), {}, 0});
+        open_.push_back(Level{placed, std::move(path), {}, 0, false});
         return true;
     }
 

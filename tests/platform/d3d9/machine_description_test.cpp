@@ -237,6 +237,12 @@ TEST(MachineDescription, HostileDescriptionsAreRefusedWithTheirPath) {
         {std::string("\xff\xfe\0\0", 4), "(top level): not JSON, at byte 1"},
         {std::string("{\"adapters\": [\0]}", 17), "adapters[0]: not JSON, at byte 15"},
         {"", "(top level): not JSON"},
+        // Keys that are not names are quoted, so a path reads one way.
+        {R"({"adapters": [], ": ": 1})", "[\": \"]: unknown key"},
+        {R"({"": 1, "adapters": []})", "[\"\"]: unknown key"},
+        {R"({"adapters": [{"desktopMode": [1, 2, 3, 22], "a\u0000b": 1}]})",
+         "adapters[0][\"a\\u0000b\"]: unknown key"},
+        {R"({"adapters": [{)", "adapters[0]: not JSON"},
     };
     for (const Case& c : cases) {
         MachineDescription machine;

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rd::d3d9::MachineDescription machine;
     std::string error;
     if (!rd::d3d9::ParseMachineDescription(text, &machine, &error)) {
+        // The path comes first and is never empty: "(top level)" stands for none.
         const std::size_t colon = error.find(": ");
         if (colon == std::string::npos || colon == 0 || !machine.adapters.empty())
             std::abort();
