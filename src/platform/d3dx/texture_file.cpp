@@ -83,6 +83,26 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
     if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
         return D3DXERR_INVALIDDATA;
 
+    // The size the file declares, before decoding: a few hundred bytes can
+    // declare gigabytes of pixels, and a texture the device cannot hold
+    // would be refused after them.
+    D3DCAPS9 caps{};
+    int declaredWidth = 0, declaredHeight = 0, declaredChannels = 0;
+    if (SUCCEEDED(device->GetDeviceCaps(&caps)) &&
+        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &declaredWidth, &declaredHeight,
+                              &declaredChannels) &&
+        (static_cast<DWORD>(declaredWidth) > caps.MaxTextureWidth ||
+         static_cast<DWORD>(declaredHeight) > caps.MaxTextureHeight)) {
+        std::fprintf(stderr,
+                     "D3DXCreateTextureFromFile: %s: %d x %d texels, more than the device's "
+                     "%u x %u\n",
+                     srcFile, declaredWidth, declaredHeight,
+                     static_cast<unsigned>(caps.MaxTextureWidth),
+                     static_cast<unsigned>(caps.MaxTextureHeight));
+        return D3DERR_INVALIDCALL;
+    }
+
     Image image;
     int channels = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
