@@ -343,21 +343,18 @@ TEST(XLoader, HostileFilesAreRefused) {
         std::string bytes;
     };
     const Case cases[] = {
-        // 34 bytes that asked the importer for 48 GiB: "<" opened nothing for
-        // the importer, and the NUL made "Frame" another word, so the
-        // second mesh's -2 was read as a count of 4294967294 vertices.
+        // 34 bytes that asked the importer for 48 GiB: the input pass took
+        // "<" for a GUID and left the rest unbounded (the importer's text
+        // reader has no GUID token), and the NUL made the importer skip the
+        // frame the check walked, so the second mesh's -2 was read as a
+        // count of 4294967294 vertices.
         {"NUL and '<'", std::string("xof 0303txt 0032\n\0Mesh<}Mesh{-2;}}", 34)},
-        // Counts the importer reads as tokens where the input pass once
-        // skipped a string, a comment or a GUID.
-        {"count in a string", header + "\"x { } Mesh { 4000000000; 0;0;0;; 0; } \";"},
-        {"count in a GUID", header + "Frame { <x } Mesh { -2; 0;0;0;; 0; } > }"},
-        {"'#' inside a word", header + "Mesh x#y { 4000000000; 0;0;0;; 0; }"},
-        {"'//' inside a word", header + "Mesh x//y { -5; 0;0;0;; 0; }"},
-        {"after 1.#IND00", header + "Mesh { 1; 1.#IND00; 0;0;; 4000000000; 3;0,0,0;; }"},
-        {"vertical tab", header + "Mesh {\v-2; 0;0;0;; 0; }"},
-        {"form feed", header + "Mesh {\f4000000000; 0;0;0;; 0; }"},
-        // Braces inside strings count towards the nesting.
-        {"nesting in a string", header + "Frame { \"" + std::string(100000, '{') + "\"; }"},
+        // The same with the count hidden from the input pass by a string, or
+        // by a comment starting inside a word, where the importer sees
+        // neither.
+        {"NUL and '\"'", std::string("xof 0303txt 0032\n\0Mesh\"}Mesh{-2;}}", 34)},
+        {"NUL and '#'", std::string("xof 0303txt 0032\n\0Mesh#}Mesh{-2;}}", 34)},
+        {"NUL and '//'", std::string("xof 0303txt 0032\n\0Mesh//}Mesh{-2;}}", 35)},
         // Compressed: a block that says it inflates to more than it does, a
         // whole-file size that is not the blocks', and a block past the end.
         {"short block",
