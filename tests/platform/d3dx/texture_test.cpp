@@ -5,6 +5,8 @@
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
 
+#include "hostile_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -247,6 +249,44 @@ TEST_F(D3dxTexture, MissingOrUnreadableFilesFailAndCreateNothing) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, path.c_str(), &texture), D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     std::remove(path.c_str());
+}
+
+// Hostile texture files: each is refused before its pixels are decoded or
+// its bytes read without end, with a line naming the file.
+TEST_F(D3dxTexture, HostileTextureFilesAreRefused) {
+    const rdtest::HostileFiles files("png", (std::uint64_t{1} << 30) + 1);
+    // A PNG whose header declares 16000 x 16000 texels (1 GB decoded) in
+    // 45 bytes: signature, IHDR (the CRC is not checked before decoding), an
+    // empty IDAT. stb_image itself refuses more than 1 GiB of pixels.
+    const std::string huge = files.Path("huge.png");
+    {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0dIHDR", 8);
+        png += std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13);
+        png += std::string("\0\0\0\0", 4);
+        png += std::string("\0\0\0\0IDAT\0\0\0\0", 12);
+        std::ofstream(huge, std::ios::binary) << png;
+    }
+    struct Case {
+        std::string path;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {files.fifo, D3DXERR_INVALIDDATA},   {files.zero, D3DXERR_INVALIDDATA},
+        {files.folder, D3DXERR_INVALIDDATA}, {files.sparse, D3DXERR_INVALIDDATA},
+        {huge, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
+        HRESULT hr = S_OK;
+        ::testing::internal::CaptureStderr();
+        rdtest::CallBounded(
+            files.fifo, [&] { hr = D3DXCreateTextureFromFileA(device, c.path.c_str(), &texture); });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, c.expected) << c.path;
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_NE(said.find(c.path + ": "), std::string::npos) << said;
+    }
 }
 
 } // namespace

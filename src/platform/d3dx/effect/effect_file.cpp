@@ -3,10 +3,9 @@
 #include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect.h"
+#include "platform/win32/file_contents.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using rd::d3d9::Refusal;
@@ -54,23 +53,20 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                         compilationErrors);
         return Refuse(Refusal::EffectOptionsUnsupported);
     }
-    std::ifstream file(srcFile, std::ios::binary);
-    if (!file) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot open the effect file '" + srcFile +
-                            "'\n",
+    std::string text;
+    std::string error;
+    const rd::win32::FileReadResult read =
+        rd::win32::ReadRegularFile(srcFile, rd::win32::kMaxMediaFileBytes, &text, &error);
+    if (read != rd::win32::FileReadResult::Ok) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file: " + error +
+                            "\n",
                         compilationErrors);
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file '" + srcFile +
-                            "'\n",
-                        compilationErrors);
-        return E_FAIL;
+        return read == rd::win32::FileReadResult::NotFound
+                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                   : E_FAIL;
     }
     std::string messages;
-    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text.str(), effect, &messages);
+    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text, effect, &messages);
     HandOutMessages(messages, compilationErrors);
     return hr;
 }
