@@ -11,6 +11,8 @@ set(decl "^platform/win32/(win32|win32_types|gdi)\\.h$"
 # The window layer's public calls, and its entry points for the host.
 set(win32_public "^platform/win32/(win32|win32_types|gdi|resources)\\.h$")
 set(host_entry "^platform/win32/host_entry\\.h$")
+# The bounded reading of outside files, shared by every loader of the platform.
+set(file_reading "^platform/win32/file_contents\\.h$")
 set(host_shared "^platform/host/[a-z_]+\\.h$")
 
 # Folder (longest first where one holds another) and what it may include.
@@ -23,8 +25,9 @@ set(allow_platform/host/headless ${host_shared} "^platform/host/headless/" ${win
     ${host_entry})
 set(allow_platform/host ${host_shared} ${win32_public} ${host_entry})
 set(allow_platform/win32 "^platform/win32/" "^platform/host/(host|host_windows|host_driver)\\.h$")
-set(allow_platform/d3d9 "^platform/d3d9/" "^platform/host/host\\.h$" ${win32_public})
-set(allow_platform/d3dx "^platform/d3dx/" "^platform/d3d9/" ${win32_public})
+set(allow_platform/d3d9 "^platform/d3d9/" "^platform/host/host\\.h$" ${win32_public}
+    ${file_reading})
+set(allow_platform/d3dx "^platform/d3dx/" "^platform/d3d9/" ${win32_public} ${file_reading})
 set(allow_demo "^demo/" "^shell/" "^font/" "^mesh/" "^util/" "^catalog/"
     "^resources/resource_ids\\.h$" ${decl})
 set(allow_shell "^shell/" "^settings_dialog/" "^catalog/" "^util/"
