@@ -325,12 +325,61 @@ private:
     std::vector<std::string>* messages_;
 };
 
+// Serves the include files the loader read; anything else is not found.
+class SourceIncluder final : public glslang::TShader::Includer {
+public:
+    explicit SourceIncluder(const ShaderSource& source) : source_(source) {}
+
+    IncludeResult* includeLocal(const char* header, const char* includer, size_t) override {
+        for (const IncludedFile& file : source_.includes) {
+            if (file.header == header && file.includer == includer) {
+                return new IncludeResult(file.name, file.text.data(), file.text.size(), nullptr);
+            }
+        }
+        return nullptr;
+    }
+    IncludeResult* includeSystem(const char* header, const char* includer, size_t depth) override {
+        return includeLocal(header, includer, depth);
+    }
+    void releaseInclude(IncludeResult* result) override { delete result; }
+
+private:
+    const ShaderSource& source_;
+};
+
 } // namespace
+
+void WarmUpCompiler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ShaderSource source;
+        source.fileName = "warm-up";
+        source.hlsl = "float4 c;\n"
+                      "float4 V(float4 p : POSITION) : POSITION { return p * c; }\n"
+                      "float4 P() : COLOR { return c; }\n";
+        std::vector<std::string> messages;
+        CompiledStage stage;
+        const SamplerSlotFn none = [](const std::string&) { return -1; };
+        CompileStage(source, "V", ShaderStage::Vertex, none, &stage, &messages);
+        CompileStage(source, "P", ShaderStage::Pixel, none, &stage, &messages);
+    });
+}
 
 bool CompileStage(const std::string& hlsl, const std::string& fileName, const std::string& entry,
                   ShaderStage stage, const SamplerSlotFn& samplerSlot, CompiledStage* out,
                   std::vector<std::string>* messages) {
+    ShaderSource source;
+    source.hlsl = hlsl;
+    source.fileName = fileName;
+    return CompileStage(source, entry, stage, samplerSlot, out, messages);
+}
+
+bool CompileStage(const ShaderSource& source, const std::string& entry, ShaderStage stage,
+                  const SamplerSlotFn& samplerSlot, CompiledStage* out,
+                  std::vector<std::string>* messages) {
     InitializeGlslangOnce();
+    const std::string& hlsl = source.hlsl;
+    const std::string& fileName = source.fileName;
     const EShLanguage language = stage == ShaderStage::Vertex ? EShLangVertex : EShLangFragment;
     const auto rules = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules |
                                                 EShMsgVulkanRules | EShMsgHlslDX9Compatible);
@@ -350,7 +399,8 @@ bool CompileStage(const std::string& hlsl, const std::string& fileName, const st
     shader.setEnvTargetHlslFunctionality1();
     shader.setDxPositionW(true);
     shader.setAutoMapBindings(true);
-    if (!shader.parse(GetDefaultResources(), 100, false, rules)) {
+    SourceIncluder includer(source);
+    if (!shader.parse(GetDefaultResources(), 100, false, rules, includer)) {
         AppendLog(shader.getInfoLog(), fileName, messages);
         return false;
     }

@@ -42,6 +42,33 @@ struct CompiledStage {
 // Finds the sampler register of a sampler by name; -1 when it has none.
 using SamplerSlotFn = std::function<int(const std::string& name)>;
 
+// A file that the effect includes, as the loader found it: `#include
+// "header"` in the file named includer opens the file named name.
+struct IncludedFile {
+    std::string includer;
+    std::string header;
+    std::string name;
+    std::string text; // its HLSL, effect constructs blanked
+};
+
+// The effect's HLSL with the files it includes, already read: the compiler
+// opens no file.
+struct ShaderSource {
+    std::string hlsl;
+    std::string fileName;
+    std::vector<IncludedFile> includes;
+};
+
+// Compiles entry of source in this process. The shader compiler can fault on
+// hostile input: the effect uses CompileStagesIsolated (effect_worker.h).
+bool CompileStage(const ShaderSource& source, const std::string& entry, ShaderStage stage,
+                  const SamplerSlotFn& samplerSlot, CompiledStage* out,
+                  std::vector<std::string>* messages);
+
+// Builds glslang's tables for both stages, once per process, from a fixed
+// shader, so that a child process inherits them.
+void WarmUpCompiler();
+
 // Compiles entry of hlsl (the effect's whole HLSL, named fileName in
 // messages) for stage. Messages, one per line in the shape
 // "file(line): error: text", are appended to *messages.
