@@ -251,8 +251,8 @@ private:
                           std::vector<std::string>* messages);
     void AssignSamplerSlots(const EffectSyntax& syntax);
     int SamplerSlot(const std::string& name) const;
-    static bool ListStageJobs(const EffectSyntax& syntax, const std::string& fileName,
-                              std::vector<StageJob>* jobs, std::vector<std::string>* messages);
+    bool ListStageJobs(const EffectSyntax& syntax, const std::string& fileName,
+                       std::vector<StageJob>* jobs, std::vector<std::string>* messages);
     bool CompileStages(const ShaderSource& source, const std::vector<StageJob>& jobs,
                        CompiledStages* compiled, std::vector<std::string>* messages);
     bool AdoptLayouts(const CompiledStages& compiled, const std::string& fileName,
@@ -275,6 +275,13 @@ private:
     SavedState saved_;
 
     std::map<std::string, int> samplerSlots_; // sampler name to its register
+    // The profile with the fewest registers that each stage is compiled for.
+    struct StageProfile {
+        std::string profile;
+        int registers = 0;
+        SourcePos pos;
+    };
+    std::map<std::pair<ShaderStage, std::string>, StageProfile> stageProfiles_;
     bool haveLayout_ = false;
     std::vector<ConstantMember> layout_;
     std::vector<std::uint32_t> registers_; // the shadow copy, one word per float
@@ -521,6 +528,12 @@ bool Effect::ListStageJobs(const EffectSyntax& syntax, const std::string& fileNa
                 if (listed.emplace(stage, binding->entry).second) {
                     jobs->push_back({binding->entry, stage});
                 }
+                StageProfile& profile = stageProfiles_[{stage, binding->entry}];
+                int registers =
+                    ProfileConstantRegisters(binding->profile, stage == ShaderStage::Vertex);
+                if (profile.profile.empty() || registers < profile.registers) {
+                    profile = {binding->profile, registers, binding->pos};
+                }
             }
         }
     }
@@ -563,6 +576,15 @@ bool Effect::AdoptLayouts(const CompiledStages& compiled, const std::string& fil
                                 std::to_string(registers) + " constant registers; the " +
                                 (vertex ? "vertex" : "pixel") + " shader has " +
                                 std::to_string(capacity));
+            return false;
+        }
+        const StageProfile& profile = stageProfiles_[key];
+        if (stage.usedRegisters > static_cast<std::uint32_t>(profile.registers)) {
+            messages->push_back(FormatDiagnostic(
+                fileName,
+                {profile.pos, key.second + " reads globals of " +
+                                  std::to_string(stage.usedRegisters) + " constant registers; " +
+                                  profile.profile + " has " + std::to_string(profile.registers)}));
             return false;
         }
         std::uint32_t& stageRegisters = vertex ? vertexRegisters_ : pixelRegisters_;

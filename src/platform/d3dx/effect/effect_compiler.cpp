@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace rd::fx {
@@ -314,6 +315,12 @@ private:
                 member.cols = static_cast<int>(memberType.vecsize);
             }
             out->constants.push_back(std::move(member));
+        }
+        std::set<std::uint32_t> used;
+        for (const spirv_cross::BufferRange& range : compiler_.get_active_buffer_ranges(block.id)) {
+            if (range.index < out->constants.size() && used.insert(range.index).second) {
+                out->usedRegisters += (out->constants[range.index].size + 15) / 16;
+            }
         }
         return true;
     }

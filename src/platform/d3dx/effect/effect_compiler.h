@@ -35,6 +35,9 @@ struct ConstantMember {
 struct CompiledStage {
     std::string glsl;
     std::uint32_t constantBytes = 0; // size of the globals block; 0 when it has none
+    // The registers of the globals the entry point reads, each global whole:
+    // what a D3D9 compiler would allocate in the profile's register file.
+    std::uint32_t usedRegisters = 0;
     std::vector<ConstantMember> constants;
     std::vector<std::string> samplers; // names of the samplers the stage uses
 };

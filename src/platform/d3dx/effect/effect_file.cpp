@@ -1,11 +1,11 @@
-// D3DXCreateEffectFromFileA: reads the file as named (no media search) and
+// D3DXCreateEffectFromFileA: reads the file as named (no media search), a
+// regular file of at most kMaxSourceBytes, and
 // builds the effect; the compiler's messages become the error buffer.
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect.h"
+#include "platform/d3dx/effect/effect_source.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -50,23 +50,17 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                         compilationErrors);
         return D3DERR_INVALIDCALL;
     }
-    std::ifstream file(srcFile, std::ios::binary);
-    if (!file) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot open the effect file '" + srcFile +
-                            "'\n",
+    // A regular file of bounded size, read without waiting on a FIFO or device.
+    std::string text, error;
+    bool missing = false;
+    if (!rd::fx::ReadSourceFile(srcFile, rd::fx::kMaxSourceBytes, &text, &error, &missing)) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot " + (missing ? "open" : "read") +
+                            " the effect file '" + srcFile + "': " + error + "\n",
                         compilationErrors);
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file '" + srcFile +
-                            "'\n",
-                        compilationErrors);
-        return E_FAIL;
+        return missing ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
     }
     std::string messages;
-    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text.str(), effect, &messages);
+    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text, effect, &messages);
     HandOutMessages(messages, compilationErrors);
     return hr;
 }

@@ -74,8 +74,11 @@ bool Inside(const std::filesystem::path& folder, const std::filesystem::path& fi
 } // namespace
 
 bool ReadSourceFile(const std::string& path, std::uint64_t limit, std::string* text,
-                    std::string* error) {
+                    std::string* error, bool* missing) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (missing) {
+        *missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+    }
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;

@@ -28,9 +28,10 @@ constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxIncludedFiles = 64;
 
 // Reads path, a regular file of at most limit bytes. False with a reason
-// ("is not a regular file", strerror's text…) in *error.
+// ("is not a regular file", strerror's text…) in *error; *missing says
+// whether there is no such file.
 bool ReadSourceFile(const std::string& path, std::uint64_t limit, std::string* text,
-                    std::string* error);
+                    std::string* error, bool* missing = nullptr);
 
 // One file of the effect, read and through the effect-syntax reader.
 struct EffectFile {

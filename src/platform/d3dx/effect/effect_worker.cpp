@@ -90,6 +90,7 @@ void WriteResults(const std::vector<StageResult>& results, const std::vector<std
         out->U32(result.ok ? 1 : 0);
         out->Str(stage.glsl);
         out->U32(stage.constantBytes);
+        out->U32(stage.usedRegisters);
         out->U32(static_cast<std::uint32_t>(stage.constants.size()));
         for (const ConstantMember& member : stage.constants) {
             out->Str(member.name);
@@ -125,7 +126,7 @@ bool ReadResults(const std::string& text, size_t jobs, std::vector<StageResult>*
         CompiledStage& stage = result.stage;
         std::uint32_t ok = 0, members = 0, samplers = 0;
         if (!in.U32(&ok) || !in.Str(&stage.glsl) || !in.U32(&stage.constantBytes) ||
-            !in.U32(&members) || members > text.size()) {
+            !in.U32(&stage.usedRegisters) || !in.U32(&members) || members > text.size()) {
             return false;
         }
         result.ok = ok != 0;
