@@ -130,6 +130,32 @@ TEST_F(EffectHostileTest, RefusesWithTheCompilersMessage) {
          {},
          D3DXERR_INVALIDDATA,
          "fx.fx: error: the shader compiler crashed (Segmentation fault) while compiling VS, PS"},
+        // Found by the compile-path fuzz target: the same fault through other doors.
+        {"global declared after a function declaration",
+         [] { return Effect("float4 F(float4 p), mWVP;"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(2,21): error: redefinition of 'mWVP' (first declared at "},
+        {"global declared after a struct",
+         [] { return Effect("struct S { float4 a; } vCol;\nfloat vCol;"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(3,7): error: redefinition of 'vCol'"},
+        {"entry point parameter without a name",
+         [] {
+             return "float4 VS(float4 : POSITION) : POSITION { return 0; }\n"
+                    "float4 PS() : COLOR { return 1; }\n"
+                    "technique T { pass P { VertexShader = compile vs_2_0 VS();\n"
+                    "    PixelShader = compile ps_2_0 PS(); } }\n";
+         },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(1,11): error: parameter 1 of 'VS' has no name"},
+        {"constant buffer",
+         [] { return Effect("cbuffer B { float4 vCol; };"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(2,1): error: cbuffer is not a Direct3D 9 construct"},
         // Stack overflow.
         {"5000 nested parentheses",
          [] {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 namespace rd::fx {
 
@@ -259,8 +260,14 @@ private:
         if (EqualNoCase(first.text, "technique") || EqualNoCase(first.text, "technique9")) {
             return ParseTechnique();
         }
-        if (first.text == "struct" || first.text == "typedef" || first.text == "cbuffer") {
+        if (first.text == "cbuffer" || first.text == "tbuffer") {
+            return Fail(first, std::string(first.text) + " is not a Direct3D 9 construct");
+        }
+        if (first.text == "typedef") {
             return SkipStatementOrBlock();
+        }
+        if (first.text == "struct") {
+            return ParseStruct(true);
         }
         bool uniform = true;
         rowMajor_ = false;
@@ -283,7 +290,7 @@ private:
             return ParseSampler();
         }
         if (typeToken.text == "struct") {
-            return SkipStatementOrBlock();
+            return ParseStruct(uniform);
         }
         Next();
         std::string typeName(typeToken.text);
@@ -297,7 +304,7 @@ private:
             return SkipStatement();
         }
         if (IsPunct(Peek(1), '(')) {
-            return SkipFunction();
+            return SkipFunction(typeName, shape, uniform);
         }
         if (shape.base == BaseType::String) {
             // String globals only carry text for the application; HLSL has no
@@ -327,14 +334,94 @@ private:
         return true;
     }
 
-    bool SkipFunction() {
+    bool IsTypeName(std::string_view name) const {
+        return ShapeOf(name).base != BaseType::Other || IsSamplerType(name) ||
+               IsTextureType(name) || name == "void" || structs_.count(std::string(name)) != 0;
+    }
+
+    // Every parameter of a function has a name: the shader compiler faults
+    // on an entry point's parameter without one. Reads from the '(' at the
+    // current token, which it leaves in place.
+    bool CheckParameters(const std::string& function) {
+        size_t at = at_ + 1;
+        int depth = 0; // ( and < inside a parameter
+        int index = 1;
+        const Token* last = nullptr; // the parameter's last token before ':', '=' or '['
+        bool cut = false;
+        size_t tokens = 0;
+        for (;; ++at) {
+            const Token& token = at < tokens_.size() ? tokens_[at] : tokens_.back();
+            if (token.kind == TokenKind::End || IsPunct(token, '{') || IsPunct(token, ';')) {
+                return true; // not a parameter list this reads; the compiler reports it
+            }
+            bool end = depth == 0 && (IsPunct(token, ',') || IsPunct(token, ')'));
+            if (end) {
+                bool lone = tokens == 1 && last && last->text == "void";
+                if (tokens > 0 && !lone &&
+                    (!last || last->kind != TokenKind::Identifier || IsTypeName(last->text) ||
+                     IsQualifier(last->text) || last->text == "in" || last->text == "out" ||
+                     last->text == "inout")) {
+                    return Fail(last ? *last : token, "parameter " + std::to_string(index) +
+                                                          " of '" + function + "' has no name");
+                }
+                if (IsPunct(token, ')')) {
+                    return true;
+                }
+                ++index;
+                last = nullptr;
+                cut = false;
+                tokens = 0;
+                continue;
+            }
+            if (IsPunct(token, '(') || IsPunct(token, '<')) {
+                ++depth;
+            } else if (IsPunct(token, ')') || IsPunct(token, '>')) {
+                --depth;
+            }
+            if (depth == 0 && (IsPunct(token, ':') || IsPunct(token, '=') || IsPunct(token, '['))) {
+                cut = true;
+            }
+            if (!cut && depth == 0 && !IsPunct(token, '>')) {
+                last = &token;
+                ++tokens;
+            }
+        }
+    }
+
+    // struct [Name] { ... } [declarators] ;  The declarators are globals
+    // of a type that is no parameter, kept so that their names are known.
+    bool ParseStruct(bool uniform) {
+        Next(); // struct
+        std::string typeName = "struct";
+        if (Peek().kind == TokenKind::Identifier) {
+            typeName = std::string(Next().text);
+            structs_.insert(typeName);
+        }
+        if (IsPunct(Peek(), '{') && !SkipBalanced('{', '}')) {
+            return false;
+        }
+        if (Accept(';')) {
+            return true;
+        }
+        return ParseDeclarators(typeName, TypeShape{}, uniform);
+    }
+
+    // A function's definition or declaration. A declaration may go on with
+    // more declarators of its return type: `float4 f(), g;`.
+    bool SkipFunction(const std::string& typeName, TypeShape shape, bool uniform) {
         out_->functions.emplace_back(Next().text);
+        if (!CheckParameters(out_->functions.back())) {
+            return false;
+        }
         if (!SkipBalanced('(', ')')) {
             return false;
         }
         while (!AtEnd()) {
             if (IsPunct(Peek(), '{')) {
                 return SkipBalanced('{', '}');
+            }
+            if (Accept(',')) {
+                return ParseDeclarators(typeName, shape, uniform);
             }
             if (IsPunct(Peek(), ';')) {
                 Next();
@@ -884,6 +971,7 @@ private:
     std::vector<Directive> directives_;
     std::vector<ConditionPath> branches_;
     bool rowMajor_ = false; // the declaration being read was row_major
+    std::set<std::string> structs_;
     size_t at_ = 0;
     size_t lastEnd_ = 0; // end of the last token taken
     EffectSyntax* out_;
