@@ -3,6 +3,7 @@
 // crash, a hang or memory without bound; and what a D3D9 effect compiler
 // accepts (a byte-order mark, includes beside the effect) is accepted.
 #include "effect_device.h"
+#include "effect_test_files.h"
 #include "platform/d3dx/d3dx9.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,22 @@ TEST_F(EffectHostileTest, RefusesWithTheCompilersMessage) {
          {},
          D3DXERR_INVALIDDATA,
          "fx.fx(2,1): error: cbuffer is not a Direct3D 9 construct"},
+        // The fuzz target's reproducers, minimised (fixtures/effect/hostile).
+        {"global after a function's parameters",
+         [] { return test::ReadFixture("hostile/global_after_parameters.fx"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(8,23): error: expected '{' or ';' after the parameters of 'VS'"},
+        {"empty parameter",
+         [] { return test::ReadFixture("hostile/empty_parameter.fx"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(3,25): error: parameter 2 of 'V' is empty"},
+        {"sampler type in an expression",
+         [] { return test::ReadFixture("hostile/sampler_in_expression.fx"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(1,17): error: expected a name after 'sampler'"},
         // Stack overflow.
         {"5000 nested parentheses",
          [] {

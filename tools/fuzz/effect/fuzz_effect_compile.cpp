@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rd::fx::ExpansionLimits limits;
     limits.arrayElements = registers;
-    if (!rd::fx::CheckExpansion(source, macros, limits, &errors)) {
+    if (!rd::fx::CheckExpansion(syntax.hlsl, macros, limits, &errors)) {
         if (errors.empty()) {
             std::abort();
         }

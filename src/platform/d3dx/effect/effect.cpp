@@ -403,7 +403,7 @@ bool Effect::CheckSources(const EffectSources& sources, const EffectSyntax& merg
     limits.arrayElements = registers;
     for (const EffectFile& file : sources.files) {
         std::vector<Diagnostic> errors;
-        if (!CheckExpansion(file.text, macros, limits, &errors)) {
+        if (!CheckExpansion(file.syntax.hlsl, macros, limits, &errors)) {
             for (const Diagnostic& error : errors) {
                 messages->push_back(FormatDiagnostic(file.name, error));
             }

@@ -60,6 +60,35 @@ bool IsPunct(const Token& token, char c) {
     return token.kind == TokenKind::Punct && token.text[0] == c;
 }
 
+bool IsSamplerOrTextureType(std::string_view name) {
+    static constexpr std::string_view kTypes[] = {
+        "sampler",   "sampler1D", "sampler2D",   "sampler3D",   "samplerCUBE", "sampler_state",
+        "texture",   "texture1D", "texture2D",   "texture3D",   "textureCUBE", "Texture1D",
+        "Texture2D", "Texture3D", "TextureCube", "SamplerState"};
+    return std::find(std::begin(kTypes), std::end(kTypes), name) != std::end(kTypes);
+}
+
+// A sampler or texture type names a declaration: a name (or a sampler_state
+// block) follows it. In an expression the shader compiler's DX9 sampler
+// reading faults.
+bool CheckTypeKeywords(const std::vector<Token>& tokens, std::vector<Diagnostic>* errors) {
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (token.kind != TokenKind::Identifier || !IsSamplerOrTextureType(token.text)) {
+            continue;
+        }
+        const Token& next = tokens[i + 1];
+        bool ok = next.kind == TokenKind::Identifier || next.kind == TokenKind::End ||
+                  (token.text == "sampler_state" && IsPunct(next, '{'));
+        if (!ok) {
+            errors->push_back(
+                {token.pos, "expected a name after '" + std::string(token.text) + "'"});
+            return false;
+        }
+    }
+    return true;
+}
+
 class ExpansionCheck {
 public:
     ExpansionCheck(const std::vector<const MacroDefinition*>& macros, const ExpansionLimits& limits,
@@ -76,6 +105,16 @@ public:
     }
 
     bool Run(const std::vector<Token>& tokens) {
+        if (!CheckTypeKeywords(tokens, errors_)) {
+            return false;
+        }
+        for (const Body& body : bodies_) {
+            std::vector<Token> withEnd = body.tokens;
+            withEnd.emplace_back(); // the body may end with the type; its use names it
+            if (!CheckTypeKeywords(withEnd, errors_)) {
+                return false;
+            }
+        }
         std::int64_t depth = 0;
         std::uint64_t total = 0;
         size_t end = tokens.size() - 1; // without the End token

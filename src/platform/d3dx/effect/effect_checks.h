@@ -20,8 +20,9 @@ struct ExpansionLimits {
     int arrayElements = 256;         // the largest array size or literal index
 };
 
-// Checks one file's tokens as the macros of the whole effect expand them:
-// bracket nesting, the size of the expansion, and literal array sizes
+// Checks one file's HLSL (the effect constructs blanked) as the macros of
+// the whole effect expand them: sampler and texture types only in
+// declarations, bracket nesting, the size of the expansion, and literal array sizes
 // (`[N]`, `[NAME]` with NAME defined as a number). The macros of every
 // definition of a name count: the largest is taken, so a #if cannot hide one.
 bool CheckExpansion(std::string_view source, const std::vector<const MacroDefinition*>& macros,

@@ -356,6 +356,10 @@ private:
             }
             bool end = depth == 0 && (IsPunct(token, ',') || IsPunct(token, ')'));
             if (end) {
+                if (tokens == 0 && (index > 1 || IsPunct(token, ','))) {
+                    return Fail(token, "parameter " + std::to_string(index) + " of '" + function +
+                                           "' is empty");
+                }
                 bool lone = tokens == 1 && last && last->text == "void";
                 if (tokens > 0 && !lone &&
                     (!last || last->kind != TokenKind::Identifier || IsTypeName(last->text) ||
@@ -423,17 +427,19 @@ private:
             if (Accept(',')) {
                 return ParseDeclarators(typeName, shape, uniform);
             }
-            if (IsPunct(Peek(), ';')) {
-                Next();
+            if (Accept(';')) {
                 return true;
             }
-            if (IsPunct(Peek(), '(')) {
-                if (!SkipBalanced('(', ')')) {
-                    return false;
-                }
-                continue;
+            // Only semantics come between the parameters and the body:
+            // `: COLOR`, `: register(c0)`.
+            if (!Accept(':') || Peek().kind != TokenKind::Identifier) {
+                return Fail(Peek(), "expected '{' or ';' after the parameters of '" +
+                                        out_->functions.back() + "'");
             }
             Next();
+            if (IsPunct(Peek(), '(') && !SkipBalanced('(', ')')) {
+                return false;
+            }
         }
         return Fail(Peek(), "expected a function body");
     }
