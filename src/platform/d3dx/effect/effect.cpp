@@ -1,3 +1,13 @@
+// ID3DXEffect: the effect built from its files (effect_source.h), checked
+// (effect_checks.h), compiled in the compile worker (effect_worker.h) and
+// made into device shaders; then its parameters and passes.
+//
+// Index of this file:
+// [SECTION] The effect object: IUnknown, handles, passes, parameters, device
+// [SECTION] Building: files, checks, compile worker, layouts, passes
+// [SECTION] Parameters
+// [SECTION] Passes
+
 #include "platform/d3dx/effect/effect.h"
 
 #include "platform/d3dx/effect/effect_checks.h"
@@ -82,6 +92,8 @@ struct SavedState {
     };
     std::vector<SamplerState> samplerStates;
 };
+
+// [SECTION] The effect object
 
 class Effect final : public ID3DXEffect {
 public:

@@ -2,6 +2,12 @@
 // it works out how large and how deeply bracketed each expansion is, from
 // the macros' bodies, with each object-like macro's figures remembered, so
 // that thirty doubling macros cost thirty steps, not 2^30.
+//
+// Index of this file:
+// [SECTION] Expansion figures
+// [SECTION] Type keywords
+// [SECTION] The macro check
+// [SECTION] Globals
 #include "platform/d3dx/effect/effect_checks.h"
 
 #include "platform/d3dx/effect/effect_lexer.h"
@@ -60,6 +66,8 @@ bool IsPunct(const Token& token, char c) {
     return token.kind == TokenKind::Punct && token.text[0] == c;
 }
 
+// [SECTION] Type keywords
+
 bool IsSamplerOrTextureType(std::string_view name) {
     static constexpr std::string_view kTypes[] = {
         "sampler",   "sampler1D", "sampler2D",   "sampler3D",   "samplerCUBE", "sampler_state",
@@ -88,6 +96,8 @@ bool CheckTypeKeywords(const std::vector<Token>& tokens, std::vector<Diagnostic>
     }
     return true;
 }
+
+// [SECTION] The macro check
 
 class ExpansionCheck {
 public:

@@ -1,3 +1,9 @@
+// Index of this file:
+// [SECTION] Semantics and locations
+// [SECTION] Messages
+// [SECTION] Fixing a stage for the device
+// [SECTION] Compiling
+
 #include "platform/d3dx/effect/effect_compiler.h"
 
 // glslang declares its HLSL settings only when built with HLSL, as Debian's is.
@@ -18,6 +24,8 @@
 
 namespace rd::fx {
 namespace {
+
+// [SECTION] Semantics and locations
 
 // glslang keeps process-wide tables; they are built once and live as long
 // as the process.
@@ -99,6 +107,8 @@ bool IsPositionSemantic(const Semantic& s) {
     return (s.base == "POSITION" || s.base == "SV_POSITION" || s.base == "VPOS") && s.index == 0;
 }
 
+// [SECTION] Messages
+
 // glslang writes "ERROR: file:12: text"; the effect compiler's shape is
 // "file(12): error: text". Its closing count ("N compilation errors") says
 // nothing new and is dropped.
@@ -146,6 +156,8 @@ void AppendLog(const std::string& log, const std::string& fileName,
 std::string VaryingName(const Semantic& s) {
     return "rd_v_" + s.base + std::to_string(s.index);
 }
+
+// [SECTION] Fixing a stage for the device
 
 class StageFixer {
 public:
@@ -331,6 +343,8 @@ private:
     const std::string& entry_;
     std::vector<std::string>* messages_;
 };
+
+// [SECTION] Compiling
 
 // Serves the include files the loader read; anything else is not found.
 class SourceIncluder final : public glslang::TShader::Includer {

@@ -3,6 +3,12 @@
 // function bodies by brace matching, so the HLSL itself is left to the shader
 // compiler. Nothing recurses on the input: a hostile file cannot exhaust the
 // stack.
+//
+// Index of this file:
+// [SECTION] Messages and conditions
+// [SECTION] Names and types
+// [SECTION] The reader: token access, file scope, techniques, directives
+// [SECTION] Profiles and entry
 #include "platform/d3dx/effect/effect_syntax.h"
 
 #include "platform/d3dx/effect/effect_lexer.h"
@@ -14,6 +20,8 @@
 #include <set>
 
 namespace rd::fx {
+
+// [SECTION] Messages and conditions
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
     // Appended piece by piece: g++ 12 misreads a chain of operator+ here
@@ -38,6 +46,8 @@ bool CanBothBeCompiled(const ConditionPath& a, const ConditionPath& b) {
 }
 
 namespace {
+
+// [SECTION] Names and types
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -118,6 +128,8 @@ bool IsQualifier(std::string_view name) {
            name == "shared" || name == "volatile" || name == "row_major" ||
            name == "column_major" || name == "inline" || name == "precise";
 }
+
+// [SECTION] The reader
 
 class Parser {
 public:
@@ -985,6 +997,8 @@ private:
 };
 
 } // namespace
+
+// [SECTION] Profiles and entry
 
 int ProfileConstantRegisters(std::string_view profile, bool vertex) {
     struct Profile {
