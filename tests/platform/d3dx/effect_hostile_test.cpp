@@ -173,6 +173,11 @@ TEST_F(EffectHostileTest, RefusesWithTheCompilersMessage) {
          {},
          D3DXERR_INVALIDDATA,
          "fx.fx(1,17): error: expected a name after 'sampler'"},
+        {"bracket left open in a parameter",
+         [] { return test::ReadFixture("hostile/open_bracket_in_parameter.fx"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(1,18): error: ')' closes no bracket of its kind"},
         // Stack overflow.
         {"5000 nested parentheses",
          [] {

@@ -99,6 +99,36 @@ bool CheckTypeKeywords(const std::vector<Token>& tokens, std::vector<Diagnostic>
 
 // [SECTION] The macro check
 
+// Brackets pair up by kind: ( with ), [ with ], { with }. *where is the
+// first token that breaks the pairing (or the End token for one left open).
+bool BracketsPair(const std::vector<Token>& tokens, const Token** where) {
+    std::vector<const Token*> open;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::End) {
+            break;
+        }
+        if (token.kind != TokenKind::Punct) {
+            continue;
+        }
+        char c = token.text[0];
+        if (c == '(' || c == '[' || c == '{') {
+            open.push_back(&token);
+        } else if (c == ')' || c == ']' || c == '}') {
+            char want = c == ')' ? '(' : c == ']' ? '[' : '{';
+            if (open.empty() || open.back()->text[0] != want) {
+                *where = &token;
+                return false;
+            }
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) {
+        *where = open.back();
+        return false;
+    }
+    return true;
+}
+
 class ExpansionCheck {
 public:
     ExpansionCheck(const std::vector<const MacroDefinition*>& macros, const ExpansionLimits& limits,
@@ -117,6 +147,24 @@ public:
     bool Run(const std::vector<Token>& tokens) {
         if (!CheckTypeKeywords(tokens, errors_)) {
             return false;
+        }
+        // When every macro pairs its own brackets, the file's must pair:
+        // the shader compiler's reader faults on some that do not
+        // (`f(float t[ )`). A macro that opens what the file closes leaves
+        // the judgement to the compiler.
+        bool macrosPair = true;
+        for (const Body& body : bodies_) {
+            const Token* where = nullptr;
+            std::vector<Token> withEnd = body.tokens;
+            withEnd.emplace_back();
+            macrosPair = macrosPair && BracketsPair(withEnd, &where);
+        }
+        const Token* where = nullptr;
+        if (macrosPair && !BracketsPair(tokens, &where)) {
+            return Fail(where->pos,
+                        IsPunct(*where, '(') || IsPunct(*where, '[') || IsPunct(*where, '{')
+                            ? "'" + std::string(where->text) + "' is never closed"
+                            : "'" + std::string(where->text) + "' closes no bracket of its kind");
         }
         for (const Body& body : bodies_) {
             std::vector<Token> withEnd = body.tokens;
