@@ -178,6 +178,14 @@ TEST_F(EffectHostileTest, RefusesWithTheCompilersMessage) {
          {},
          D3DXERR_INVALIDDATA,
          "fx.fx(1,18): error: ')' closes no bracket of its kind"},
+        // Still faults inside glslang (no check before it can know which
+        // names a function declares): the compile worker reports it.
+        {"increment of an undeclared name",
+         [] { return test::ReadFixture("hostile/increment_of_undeclared.fx"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx: error: the shader compiler crashed (Segmentation fault) while compiling VS; the "
+         "file holds something it cannot compile"},
         // Stack overflow.
         {"5000 nested parentheses",
          [] {
