@@ -291,6 +291,11 @@ TEST_F(EffectHostileTest, RefusesWithTheCompilersMessage) {
          {},
          D3DXERR_INVALIDDATA,
          "fx.fx(2,1): error: cannot include 'none.fxh': No such file"},
+        {"missing include in a branch taken",
+         [] { return Effect("#define XBOX\n#ifdef XBOX\n#include \"absent.fxh\"\n#endif"); },
+         {},
+         D3DXERR_INVALIDDATA,
+         "fx.fx(4): error: '#include' : Could not process include directive"},
         {"include that includes itself 17 deep", [] { return Effect("#include \"i0.fxh\""); },
          [] {
              std::vector<std::pair<std::string, std::string>> files;
@@ -366,6 +371,9 @@ TEST_F(EffectHostileTest, AcceptsWhatADirect3D9CompilerAccepts) {
          "#ifdef WIDE\nfloat4 vCol;\n#else\nfloat vCol;\n#endif\n" + PixelShaderOf("return vCol;"),
          {}},
         {"a macro that refers to itself", "#define X X\n" + Effect("float X;"), {}},
+        {"an include of a missing file in a branch not taken",
+         "#ifdef XBOX\n#include \"absent.fxh\"\n#endif\n" + Effect(""),
+         {}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

@@ -150,8 +150,14 @@ bool LoadEffectSources(std::string_view fileName, std::string_view source, Effec
                 messages->push_back(FormatDiagnostic(includer, {include.pos, text}));
                 return false;
             };
+            // One inside an #if is read if it can be; one that cannot is left
+            // to the shader compiler, which reports it if the branch is taken.
+            const bool optional = !include.condition.empty();
             std::string relative, error;
             if (!NormalizeHeader(include.header, &relative, &error)) {
+                if (optional) {
+                    continue;
+                }
                 return fail("cannot include '" + include.header + "': " + error);
             }
             std::string folder = FolderOf(includer);
@@ -175,15 +181,24 @@ bool LoadEffectSources(std::string_view fileName, std::string_view source, Effec
                 }
                 std::filesystem::path real = std::filesystem::canonical(name, code);
                 if (code || root.empty()) {
+                    if (optional) {
+                        continue;
+                    }
                     return fail("cannot include '" + include.header + "': " + code.message());
                 }
                 if (!Inside(root, real)) {
+                    if (optional) {
+                        continue;
+                    }
                     return fail("cannot include '" + include.header +
                                 "': it lies outside the effect's folder");
                 }
                 EffectFile file;
                 file.name = name;
                 if (!ReadSourceFile(real.string(), kMaxSourceBytes, &file.text, &error)) {
+                    if (optional) {
+                        continue;
+                    }
                     return fail("cannot include '" + include.header + "': " + error);
                 }
                 errors.clear();
