@@ -12,6 +12,10 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RD_TEST_SANITIZED 1
+#endif
+
 namespace rd::fx {
 namespace {
 
@@ -206,21 +210,36 @@ TEST(EffectCompilerWorker, ReportsAChildThatEndsBadly) {
     noTime.seconds = 0;
     WorkerLimits tinyReply;
     tinyReply.replyBytes = 16;
+    // A long function: glslang's tree for it needs far more than 1 MiB.
+    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
+    for (int i = 0; i < 20000; ++i) {
+        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
+    }
+    large.hlsl += "    return p;\n}\n";
+    WorkerLimits tinyMemory;
+    tinyMemory.memoryBytes = 1u << 20;
     const struct {
         const char* what;
+        const ShaderSource& source;
         WorkerLimits limits;
         const char* message;
     } cases[] = {
-        {"no time", noTime,
+        {"no time", source, noTime,
          "w.fx: error: the shader compiler took longer than 0 s and was stopped "
          "while compiling VS"},
-        {"reply too long", tinyReply, "w.fx: error: the shader compiler sent back more than 0 MiB"},
+        {"reply too long", source, tinyReply,
+         "w.fx: error: the shader compiler sent back more than 0 MiB"},
+#ifndef RD_TEST_SANITIZED
+        // Sanitizer builds set no memory limit (their shadow memory is terabytes).
+        {"no memory", large, tinyMemory,
+         "w.fx: error: the shader compiler ran out of memory (limit 1 MiB)"},
+#endif
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         std::vector<StageResult> results;
         std::vector<std::string> messages;
-        EXPECT_FALSE(CompileStagesIsolated(source, {{"VS", ShaderStage::Vertex}}, NoSamplers,
+        EXPECT_FALSE(CompileStagesIsolated(row.source, {{"VS", ShaderStage::Vertex}}, NoSamplers,
                                            row.limits, &results, &messages));
         EXPECT_TRUE(results.empty());
         ASSERT_EQ(messages.size(), 1u);

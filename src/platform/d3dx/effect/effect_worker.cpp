@@ -172,6 +172,21 @@ std::uint64_t AddressSpaceBytes() {
     return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Lowers a limit to value, never raising one the process was given.
+void LowerLimit(int resource, rlim_t value) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0) {
+        return;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > value) {
+        limit.rlim_cur = value;
+    }
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+    }
+    setrlimit(resource, &limit);
+}
+
 constexpr int kExitOutOfMemory = 3;
 constexpr int kExitWriteFailed = 4;
 
@@ -182,13 +197,11 @@ constexpr int kExitWriteFailed = 4;
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE}) {
         std::signal(sig, SIG_DFL);
     }
-    rlimit cpu{static_cast<rlim_t>(limits.seconds) + 1, static_cast<rlim_t>(limits.seconds) + 2};
-    setrlimit(RLIMIT_CPU, &cpu);
+    LowerLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.seconds) + 1);
 #ifndef RD_WORKER_SANITIZED
     // Sanitizers reserve terabytes of shadow memory: under them the time
     // limit is the only one.
-    rlimit memory{addressSpace + limits.memoryBytes, addressSpace + limits.memoryBytes};
-    setrlimit(RLIMIT_AS, &memory);
+    LowerLimit(RLIMIT_AS, addressSpace + limits.memoryBytes);
 #else
     (void)addressSpace;
 #endif
