@@ -342,10 +342,12 @@ private:
         return true;
     }
 
+    // Bounds the check's own recursion: macro bodies and the arguments of
+    // calls inside one another, together.
     bool Nested(SourcePos pos) {
         if (++depth_ > limits_.macroDepth * 4) {
-            return Fail(pos, "macro calls nested more than " + std::to_string(limits_.macroDepth) +
-                                 " deep");
+            return Fail(pos, "macros and their arguments nested more than " +
+                                 std::to_string(limits_.macroDepth * 4) + " deep");
         }
         return true;
     }
