@@ -228,7 +228,7 @@ TEST(DemoCapture, MediaThatAreNotFilesEndInTheirReport) {
         {"dog_zero", "dog.x", "/dev/zero", "dog.x: not a regular file (a character device)"},
         {"dog_fifo", "dog.x", nullptr, "dog.x: not a regular file (a FIFO)"},
         {"effect_random", "hlsl.fx", "/dev/urandom",
-         "hlsl.fx: error: cannot read the effect file: not a regular file"},
+         "hlsl.fx: error: cannot read the effect file 'hlsl.fx': not a regular file"},
     };
     for (const Case& c : cases) {
         MediaFolder folder(c.name);

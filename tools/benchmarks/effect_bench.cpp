@@ -2,11 +2,13 @@
 // of both stages (glslang to SPIR-V, SPIRV-Cross to GLSL), and the whole
 // D3DXCreateEffectFromFile on an OpenGL device (file, compile, the driver's
 // GLSL compile, release). Nothing is cached between iterations; glslang's
-// process set-up happens once, before the first measured iteration.
+// process set-up happens once, before the first measured iteration. The
+// isolated compile adds what the compile worker (effect_worker.h) costs.
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect_compiler.h"
 #include "platform/d3dx/effect/effect_syntax.h"
+#include "platform/d3dx/effect/effect_worker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +61,33 @@ void BM_CompileEffectStages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompileEffectStages)->Unit(benchmark::kMillisecond);
+
+// The same two stages as the effect compiles them: in one child process
+// (fork, compile, the reply through a pipe, wait). The difference with the
+// benchmark above is what the isolation costs.
+void BM_CompileEffectStagesIsolated(benchmark::State& state) {
+    const std::string source = ReadEffect();
+    const rd::fx::SamplerSlotFn slot = [](const std::string&) { return 0; };
+    const std::vector<rd::fx::StageJob> jobs = {{"VS", rd::fx::ShaderStage::Vertex},
+                                                {"PS", rd::fx::ShaderStage::Pixel}};
+    for (auto _ : state) {
+        rd::fx::EffectSyntax syntax;
+        std::vector<rd::fx::Diagnostic> errors;
+        rd::fx::ParseEffectSyntax(source, &syntax, &errors);
+        rd::fx::ShaderSource shader{syntax.hlsl, "rough.fx", {}};
+        std::vector<rd::fx::StageResult> results;
+        std::vector<std::string> messages;
+        bool ok = rd::fx::CompileStagesIsolated(shader, jobs, slot, rd::fx::WorkerLimits{},
+                                                &results, &messages) &&
+                  results[0].ok && results[1].ok;
+        if (!ok) {
+            state.SkipWithError("the effect did not compile");
+            break;
+        }
+        benchmark::DoNotOptimize(results[1].stage.glsl.data());
+    }
+}
+BENCHMARK(BM_CompileEffectStagesIsolated)->Unit(benchmark::kMillisecond);
 
 IDirect3DDevice9* MakeOpenGlDevice() {
     // Headless, as the tests run.

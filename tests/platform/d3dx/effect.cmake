@@ -6,5 +6,6 @@ rd_add_test(rd_effect_tests
     ${CMAKE_CURRENT_LIST_DIR}/effect_compiler_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_pixel_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effect_hostile_test.cpp
   LIBS rd_platform rd_test_machine
   RESOURCES rd_test_resources)

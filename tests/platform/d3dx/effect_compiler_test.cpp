@@ -1,5 +1,6 @@
 #include "platform/d3dx/effect/effect_compiler.h"
 #include "platform/d3dx/effect/effect_syntax.h"
+#include "platform/d3dx/effect/effect_worker.h"
 
 #include "effect_test_files.h"
 
@@ -10,6 +11,10 @@
 #endif
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RD_TEST_SANITIZED 1
+#endif
 
 namespace rd::fx {
 namespace {
@@ -157,6 +162,89 @@ TEST(EffectCompiler, RejectsSemanticsTheDeviceCannotFeed) {
         CompileStage(hlsl, "s.fx", "VS", ShaderStage::Vertex, NoSamplers, &stage, &messages));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("TANGENT"), std::string::npos) << messages[0];
+}
+
+// The worker's reply carries everything an in-process compile gives.
+TEST(EffectCompilerWorker, GivesWhatTheCompilerGivesInProcess) {
+    RoughStages direct = CompileRough();
+    EffectSyntax syntax;
+    std::vector<Diagnostic> errors;
+    ASSERT_TRUE(ParseEffectSyntax(ReadFixture("rough.fx"), &syntax, &errors));
+    ShaderSource source{syntax.hlsl, "rough.fx", {}};
+    auto slot = [](const std::string& name) { return name == "SinTanSampler" ? 0 : -1; };
+    std::vector<StageResult> results;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(CompileStagesIsolated(source,
+                                      {{"VS", ShaderStage::Vertex}, {"PS", ShaderStage::Pixel}},
+                                      slot, WorkerLimits{}, &results, &messages));
+    ASSERT_EQ(results.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CompiledStage& want = i == 0 ? direct.vertex : direct.pixel;
+        const CompiledStage& got = results[i].stage;
+        EXPECT_TRUE(results[i].ok);
+        EXPECT_EQ(got.glsl, want.glsl);
+        EXPECT_EQ(got.constantBytes, want.constantBytes);
+        EXPECT_EQ(got.usedRegisters, want.usedRegisters);
+        EXPECT_EQ(got.samplers, want.samplers);
+        ASSERT_EQ(got.constants.size(), want.constants.size());
+        for (size_t m = 0; m < got.constants.size(); ++m) {
+            EXPECT_EQ(got.constants[m].name, want.constants[m].name);
+            EXPECT_EQ(got.constants[m].offset, want.constants[m].offset);
+            EXPECT_EQ(got.constants[m].columnMajor, want.constants[m].columnMajor);
+            EXPECT_EQ(got.constants[m].arraySize, want.constants[m].arraySize);
+        }
+    }
+    // The pixel shader reads A, B and vCol, a register each.
+    EXPECT_EQ(results[1].stage.usedRegisters, 3u);
+    // A stage that does not compile is a result with its messages.
+    ASSERT_TRUE(CompileStagesIsolated(source, {{"Missing", ShaderStage::Vertex}}, slot,
+                                      WorkerLimits{}, &results, &messages));
+    EXPECT_FALSE(results.at(0).ok);
+}
+
+// A child that ends badly is a compile failure naming the file and the
+// entry points, whatever the way it ended.
+TEST(EffectCompilerWorker, ReportsAChildThatEndsBadly) {
+    ShaderSource source{"float4 VS(float4 p : POSITION) : POSITION { return p; }\n", "w.fx", {}};
+    WorkerLimits noTime;
+    noTime.seconds = 0;
+    WorkerLimits tinyReply;
+    tinyReply.replyBytes = 16;
+    // A long function: glslang's tree for it needs far more than 1 MiB.
+    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
+    for (int i = 0; i < 20000; ++i) {
+        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
+    }
+    large.hlsl += "    return p;\n}\n";
+    WorkerLimits tinyMemory;
+    tinyMemory.memoryBytes = 1u << 20;
+    const struct {
+        const char* what;
+        const ShaderSource& source;
+        WorkerLimits limits;
+        const char* message;
+    } cases[] = {
+        {"no time", source, noTime,
+         "w.fx: error: the shader compiler took longer than 0 s and was stopped "
+         "while compiling VS"},
+        {"reply too long", source, tinyReply,
+         "w.fx: error: the shader compiler sent back more than 0 MiB"},
+#ifndef RD_TEST_SANITIZED
+        // Sanitizer builds set no memory limit (their shadow memory is terabytes).
+        {"no memory", large, tinyMemory,
+         "w.fx: error: the shader compiler ran out of memory (limit 1 MiB)"},
+#endif
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::vector<StageResult> results;
+        std::vector<std::string> messages;
+        EXPECT_FALSE(CompileStagesIsolated(row.source, {{"VS", ShaderStage::Vertex}}, NoSamplers,
+                                           row.limits, &results, &messages));
+        EXPECT_TRUE(results.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(row.message, 0), 0u) << messages[0];
+    }
 }
 
 } // namespace

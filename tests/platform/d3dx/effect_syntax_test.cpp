@@ -184,6 +184,10 @@ TEST(EffectSyntax, ReportsFaultsWithTheirPlace) {
         {"float f;\n/* never closed\n", 2, 1, "unterminated comment"},
         {"float4 VS() : POSITION { return 0;\n", 1, 24, "no matching '}'"},
         {"technique T { pass P { ZEnable[0] = TRUE; } }", 1, 24, "indexed state"},
+        // Beyond a 32-bit integer either way (the sanitizer build catches the
+        // conversion of a value out of range).
+        {"technique T { pass P { ZEnable = -4444444444; } }", 1, 34, "not a value of 'ZEnable'"},
+        {"technique T { pass P { ZEnable = 4444444444; } }", 1, 34, "not a value of 'ZEnable'"},
     };
     for (const BadCase& bad : cases) {
         EffectSyntax syntax;

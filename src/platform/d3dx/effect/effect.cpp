@@ -1,21 +1,21 @@
-// ID3DXEffect: the effect object, built from a parsed effect file and its
-// compiled passes; its parameters and the passes that set the device.
+// ID3DXEffect: the effect built from its files (effect_source.h), checked
+// (effect_checks.h), compiled in the compile worker (effect_worker.h) and
+// made into device shaders; then its parameters and passes.
 //
-// Index
-//   The class Effect:
-//     [SECTION] IUnknown
-//     [SECTION] Handles
-//     [SECTION] Passes
-//     [SECTION] Parameters
-//     [SECTION] Device
-//   [SECTION] Building
-//   [SECTION] Parameters
-//   [SECTION] Passes
+// Index of this file:
+// [SECTION] The effect object: IUnknown, handles, passes, parameters, device
+// [SECTION] Building: files, checks, compile worker, layouts, passes
+// [SECTION] Parameters
+// [SECTION] Passes
+
 #include "platform/d3dx/effect/effect.h"
 
+#include "platform/d3dx/effect/effect_checks.h"
 #include "platform/d3d9/refusal.h"
 #include "platform/d3dx/effect/effect_compiler.h"
+#include "platform/d3dx/effect/effect_source.h"
 #include "platform/d3dx/effect/effect_syntax.h"
+#include "platform/d3dx/effect/effect_worker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,6 +96,8 @@ struct SavedState {
     };
     std::vector<SamplerState> samplerStates;
 };
+
+// [SECTION] The effect object
 
 class Effect final : public ID3DXEffect {
 public:
@@ -257,10 +259,27 @@ private:
     void RestoreState();
     void DropSavedState();
 
-    HRESULT CompilePasses(const EffectSyntax& syntax, std::string_view fileName,
+    using CompiledStages = std::map<std::pair<ShaderStage, std::string>, CompiledStage>;
+    static EffectSyntax MergeSyntax(const EffectSources& sources);
+    static bool CheckSources(const EffectSources& sources, const EffectSyntax& merged,
+                             std::vector<std::string>* messages);
+    HRESULT CompilePasses(const EffectSyntax& syntax, const ShaderSource& source,
                           std::vector<std::string>* messages);
+    void AssignSamplerSlots(const EffectSyntax& syntax);
+    int SamplerSlot(const std::string& name) const;
+    bool ListStageJobs(const EffectSyntax& syntax, const std::string& fileName,
+                       std::vector<StageJob>* jobs, std::vector<std::string>* messages);
+    bool CompileStages(const ShaderSource& source, const std::vector<StageJob>& jobs,
+                       CompiledStages* compiled, std::vector<std::string>* messages);
+    bool AdoptLayouts(const CompiledStages& compiled, const std::string& fileName,
+                      std::vector<std::string>* messages);
     bool AdoptLayout(const CompiledStage& stage, std::string_view fileName,
                      std::vector<std::string>* messages);
+    HRESULT MakePass(const fx::Pass& pass, const CompiledStages& compiled,
+                     const std::map<std::string, const Sampler*>& samplersByName,
+                     const std::string& file, PassObject* passObject,
+                     std::vector<std::string>* messages);
+    void ReserveSavedState();
 
     ULONG refCount_ = 1;
     IDirect3DDevice9* device_;
@@ -271,6 +290,14 @@ private:
     int activePass_ = -1;
     SavedState saved_;
 
+    std::map<std::string, int> samplerSlots_; // sampler name to its register
+    // The profile with the fewest registers that each stage is compiled for.
+    struct StageProfile {
+        std::string profile;
+        int registers = 0;
+        SourcePos pos;
+    };
+    std::map<std::pair<ShaderStage, std::string>, StageProfile> stageProfiles_;
     bool haveLayout_ = false;
     std::vector<ConstantMember> layout_;
     std::vector<std::uint32_t> registers_; // the shadow copy, one word per float
@@ -282,12 +309,12 @@ private:
 
 HRESULT Effect::Build(std::string_view fileName, std::string_view source,
                       std::vector<std::string>* messages) {
-    EffectSyntax syntax;
-    std::vector<Diagnostic> errors;
-    if (!ParseEffectSyntax(source, &syntax, &errors)) {
-        for (const Diagnostic& error : errors) {
-            messages->push_back(FormatDiagnostic(fileName, error));
-        }
+    EffectSources sources;
+    if (!LoadEffectSources(fileName, source, &sources, messages)) {
+        return kInvalidData;
+    }
+    EffectSyntax syntax = MergeSyntax(sources);
+    if (!CheckSources(sources, syntax, messages)) {
         return kInvalidData;
     }
     for (const Variable& variable : syntax.variables) {
@@ -313,7 +340,11 @@ HRESULT Effect::Build(std::string_view fileName, std::string_view source,
         messages->push_back(std::string(fileName) + ": error: the effect has no technique");
         return kInvalidData;
     }
-    HRESULT hr = CompilePasses(syntax, fileName, messages);
+    ShaderSource shaderSource;
+    shaderSource.hlsl = sources.files.front().syntax.hlsl;
+    shaderSource.fileName = std::string(fileName);
+    shaderSource.includes = std::move(sources.includes);
+    HRESULT hr = CompilePasses(syntax, shaderSource, messages);
     if (FAILED(hr)) {
         return hr;
     }
@@ -328,6 +359,74 @@ HRESULT Effect::Build(std::string_view fileName, std::string_view source,
     }
     current_ = &techniques_.front();
     return S_OK;
+}
+
+// The effect constructs of every file as one: the effect's globals,
+// samplers and techniques may come from the files it includes.
+EffectSyntax Effect::MergeSyntax(const EffectSources& sources) {
+    EffectSyntax merged;
+    for (const EffectFile& file : sources.files) {
+        const EffectSyntax& syntax = file.syntax;
+        merged.variables.insert(merged.variables.end(), syntax.variables.begin(),
+                                syntax.variables.end());
+        merged.samplers.insert(merged.samplers.end(), syntax.samplers.begin(),
+                               syntax.samplers.end());
+        merged.techniques.insert(merged.techniques.end(), syntax.techniques.begin(),
+                                 syntax.techniques.end());
+        merged.functions.insert(merged.functions.end(), syntax.functions.begin(),
+                                syntax.functions.end());
+    }
+    return merged;
+}
+
+// What the shader compiler must never see: see effect_checks.h.
+bool Effect::CheckSources(const EffectSources& sources, const EffectSyntax& merged,
+                          std::vector<std::string>* messages) {
+    // The largest register file among the profiles the passes name bounds
+    // every array; with no pass, the largest of any profile.
+    int registers = 0;
+    std::string profile = "vs_3_0";
+    for (const Technique& technique : merged.techniques) {
+        for (const fx::Pass& pass : technique.passes) {
+            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
+                int count =
+                    binding->profile.empty()
+                        ? 0
+                        : ProfileConstantRegisters(binding->profile, binding == &pass.vertexShader);
+                if (count > registers) {
+                    registers = count;
+                    profile = binding->profile;
+                }
+            }
+        }
+    }
+    if (registers == 0) {
+        registers = ProfileConstantRegisters(profile, true);
+    }
+    std::vector<const MacroDefinition*> macros;
+    std::vector<DeclaredGlobal> globals;
+    std::vector<std::pair<std::string_view, const EffectSyntax*>> files;
+    for (const EffectFile& file : sources.files) {
+        for (const MacroDefinition& macro : file.syntax.macros) {
+            macros.push_back(&macro);
+        }
+        for (const Variable& variable : file.syntax.variables) {
+            globals.push_back({file.name, &variable});
+        }
+        files.emplace_back(file.name, &file.syntax);
+    }
+    ExpansionLimits limits;
+    limits.arrayElements = registers;
+    for (const EffectFile& file : sources.files) {
+        std::vector<Diagnostic> errors;
+        if (!CheckExpansion(file.syntax.hlsl, macros, limits, &errors)) {
+            for (const Diagnostic& error : errors) {
+                messages->push_back(FormatDiagnostic(file.name, error));
+            }
+            return false;
+        }
+    }
+    return CheckGlobals(globals, files, registers, profile, messages);
 }
 
 bool Effect::AdoptLayout(const CompiledStage& stage, std::string_view fileName,
@@ -356,91 +455,18 @@ bool Effect::AdoptLayout(const CompiledStage& stage, std::string_view fileName,
     return same;
 }
 
-HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileName,
+HRESULT Effect::CompilePasses(const EffectSyntax& syntax, const ShaderSource& source,
                               std::vector<std::string>* messages) {
-    // Sampler registers: the one a sampler asks for, else the lowest free one
-    // in declaration order.
-    std::map<std::string, int> slots;
-    std::set<int> taken;
-    for (const Sampler& sampler : syntax.samplers) {
-        if (sampler.registerSlot >= 0) {
-            slots[sampler.name] = sampler.registerSlot;
-            taken.insert(sampler.registerSlot);
-        }
-    }
-    int nextSlot = 0;
-    for (const Sampler& sampler : syntax.samplers) {
-        if (sampler.registerSlot < 0) {
-            while (taken.count(nextSlot)) {
-                ++nextSlot;
-            }
-            slots[sampler.name] = nextSlot;
-            taken.insert(nextSlot);
-        }
-    }
-    SamplerSlotFn samplerSlot = [&slots](const std::string& name) {
-        auto found = slots.find(name);
-        return found == slots.end() ? -1 : found->second;
-    };
-
-    const std::string file(fileName);
-    struct Compiled {
-        bool ok = false;
-        CompiledStage stage;
-    };
-    // An entry point that several passes use is compiled once per effect.
-    std::map<std::pair<ShaderStage, std::string>, Compiled> compiled;
-    std::vector<std::string> raw;
-    bool ok = true;
-    for (const Technique& technique : syntax.techniques) {
-        for (const fx::Pass& pass : technique.passes) {
-            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
-                if (!binding->present || binding->entry.empty()) {
-                    continue;
-                }
-                if (std::find(syntax.functions.begin(), syntax.functions.end(), binding->entry) ==
-                    syntax.functions.end()) {
-                    // glslang only warns about a missing entry point.
-                    raw.push_back(FormatDiagnostic(
-                        fileName, {binding->pos, "entry point '" + binding->entry +
-                                                     "' is not a function of the file"}));
-                    ok = false;
-                    continue;
-                }
-                ShaderStage stage =
-                    binding == &pass.vertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
-                auto key = std::make_pair(stage, binding->entry);
-                if (compiled.count(key)) {
-                    continue;
-                }
-                Compiled& result = compiled[key];
-                result.ok = CompileStage(syntax.hlsl, file, binding->entry, stage, samplerSlot,
-                                         &result.stage, &raw);
-                ok = ok && result.ok;
-            }
-        }
-    }
-    // Both stages read the whole file, so a fault outside the entry points
-    // is reported by each; it is reported once.
-    std::set<std::string> seen;
-    for (const std::string& message : raw) {
-        if (seen.insert(message).second) {
-            messages->push_back(message);
-        }
-    }
-    if (!ok) {
+    AssignSamplerSlots(syntax);
+    std::vector<StageJob> jobs;
+    if (!ListStageJobs(syntax, source.fileName, &jobs, messages)) {
         return kInvalidData;
     }
-    for (const auto& [key, result] : compiled) {
-        if (!AdoptLayout(result.stage, fileName, messages)) {
-            return kInvalidData;
-        }
-        std::uint32_t registers = (result.stage.constantBytes + 15) / 16;
-        std::uint32_t& stageRegisters =
-            key.first == ShaderStage::Vertex ? vertexRegisters_ : pixelRegisters_;
-        stageRegisters = std::max(stageRegisters, registers);
+    CompiledStages compiled;
+    if (!CompileStages(source, jobs, &compiled, messages) ||
+        !AdoptLayouts(compiled, source.fileName, messages)) {
+        return kInvalidData;
     }
-
     std::map<std::string, const Sampler*> samplersByName;
     for (const Sampler& sampler : syntax.samplers) {
         samplersByName[sampler.name] = &sampler;
@@ -454,58 +480,188 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
                                              : technique.name;
         object.passes.reserve(technique.passes.size());
         for (const fx::Pass& pass : technique.passes) {
-            PassObject& passObject = object.passes.emplace_back();
-            passObject.name = pass.name;
-            passObject.renderStates = pass.renderStates;
-            passObject.setsVertexShader = pass.vertexShader.present;
-            passObject.setsPixelShader = pass.pixelShader.present;
-            std::set<std::string> used;
-            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
-                if (!binding->present || binding->entry.empty()) {
-                    continue;
-                }
-                bool vertex = binding == &pass.vertexShader;
-                const CompiledStage& stage =
-                    compiled[{vertex ? ShaderStage::Vertex : ShaderStage::Pixel, binding->entry}]
-                        .stage;
-                char log[2048] = {};
-                HRESULT hr =
-                    vertex
-                        ? device_->CreateVertexShaderGLSL(stage.glsl.c_str(),
-                                                          &passObject.vertexShader, log, sizeof log)
-                        : device_->CreatePixelShaderGLSL(stage.glsl.c_str(),
-                                                         &passObject.pixelShader, log, sizeof log);
-                if (FAILED(hr)) {
-                    messages->push_back(file + "(" + std::to_string(binding->pos.line) +
-                                        "): error: the device rejected " + binding->entry + ": " +
-                                        log);
-                    return hr;
-                }
-                used.insert(stage.samplers.begin(), stage.samplers.end());
-            }
-            for (const std::string& name : used) {
-                const Sampler* sampler = samplersByName[name];
-                SamplerBinding binding;
-                binding.slot = static_cast<DWORD>(samplerSlot(name));
-                if (sampler) {
-                    binding.states = sampler->states;
-                    if (!sampler->texture.empty()) {
-                        Parameter* texture = FindParameter(sampler->texture.c_str());
-                        if (!texture || texture->base != BaseType::Texture) {
-                            messages->push_back(file + "(" + std::to_string(sampler->pos.line) +
-                                                "): error: sampler '" + name + "' names '" +
-                                                sampler->texture + "', which is not a texture");
-                            return kInvalidData;
-                        }
-                        binding.texture = texture;
-                    }
-                }
-                passObject.samplers.push_back(std::move(binding));
+            HRESULT hr = MakePass(pass, compiled, samplersByName, source.fileName,
+                                  &object.passes.emplace_back(), messages);
+            if (FAILED(hr)) {
+                return hr;
             }
         }
         ListChanges(&object);
     }
-    // Room for the largest technique's saved state, so that no Begin grows it.
+    ReserveSavedState();
+    return S_OK;
+}
+
+// Sampler registers: the one a sampler asks for, else the lowest free one
+// in declaration order.
+void Effect::AssignSamplerSlots(const EffectSyntax& syntax) {
+    std::set<int> taken;
+    for (const Sampler& sampler : syntax.samplers) {
+        if (sampler.registerSlot >= 0) {
+            samplerSlots_[sampler.name] = sampler.registerSlot;
+            taken.insert(sampler.registerSlot);
+        }
+    }
+    int nextSlot = 0;
+    for (const Sampler& sampler : syntax.samplers) {
+        if (sampler.registerSlot < 0) {
+            while (taken.count(nextSlot)) {
+                ++nextSlot;
+            }
+            samplerSlots_[sampler.name] = nextSlot;
+            taken.insert(nextSlot);
+        }
+    }
+}
+
+int Effect::SamplerSlot(const std::string& name) const {
+    auto found = samplerSlots_.find(name);
+    return found == samplerSlots_.end() ? -1 : found->second;
+}
+
+// Every entry point the passes name, each stage of it once.
+bool Effect::ListStageJobs(const EffectSyntax& syntax, const std::string& fileName,
+                           std::vector<StageJob>* jobs, std::vector<std::string>* messages) {
+    bool ok = true;
+    std::set<std::pair<ShaderStage, std::string>> listed;
+    for (const Technique& technique : syntax.techniques) {
+        for (const fx::Pass& pass : technique.passes) {
+            for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
+                if (!binding->present || binding->entry.empty()) {
+                    continue;
+                }
+                if (std::find(syntax.functions.begin(), syntax.functions.end(), binding->entry) ==
+                    syntax.functions.end()) {
+                    // glslang only warns about a missing entry point.
+                    messages->push_back(FormatDiagnostic(
+                        fileName, {binding->pos, "entry point '" + binding->entry +
+                                                     "' is not a function of the file"}));
+                    ok = false;
+                    continue;
+                }
+                ShaderStage stage =
+                    binding == &pass.vertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
+                if (listed.emplace(stage, binding->entry).second) {
+                    jobs->push_back({binding->entry, stage});
+                }
+                StageProfile& profile = stageProfiles_[{stage, binding->entry}];
+                int registers =
+                    ProfileConstantRegisters(binding->profile, stage == ShaderStage::Vertex);
+                if (profile.profile.empty() || registers < profile.registers) {
+                    profile = {binding->profile, registers, binding->pos};
+                }
+            }
+        }
+    }
+    return ok;
+}
+
+// The shader compiler in its worker. Both stages read the whole file, so a
+// fault outside the entry points is reported by each; it is reported once.
+bool Effect::CompileStages(const ShaderSource& source, const std::vector<StageJob>& jobs,
+                           CompiledStages* compiled, std::vector<std::string>* messages) {
+    std::vector<StageResult> results;
+    std::vector<std::string> raw;
+    const SamplerSlotFn samplerSlot = [this](const std::string& name) { return SamplerSlot(name); };
+    bool ok = CompileStagesIsolated(source, jobs, samplerSlot, WorkerLimits{}, &results, &raw);
+    for (size_t i = 0; ok && i < jobs.size(); ++i) {
+        ok = results[i].ok;
+        (*compiled)[{jobs[i].stage, jobs[i].entry}] = std::move(results[i].stage);
+    }
+    std::set<std::string> seen;
+    for (const std::string& message : raw) {
+        if (seen.insert(message).second) {
+            messages->push_back(message);
+        }
+    }
+    return ok;
+}
+
+// The device's constant register files: 256 vertex, 224 pixel (ps_3_0's).
+bool Effect::AdoptLayouts(const CompiledStages& compiled, const std::string& fileName,
+                          std::vector<std::string>* messages) {
+    for (const auto& [key, stage] : compiled) {
+        if (!AdoptLayout(stage, fileName, messages)) {
+            return false;
+        }
+        const bool vertex = key.first == ShaderStage::Vertex;
+        const std::uint32_t capacity = vertex ? 256 : 224;
+        std::uint32_t registers = (stage.constantBytes + 15) / 16;
+        if (registers > capacity) {
+            messages->push_back(fileName + ": error: " + key.second + ": the globals take " +
+                                std::to_string(registers) + " constant registers; the " +
+                                (vertex ? "vertex" : "pixel") + " shader has " +
+                                std::to_string(capacity));
+            return false;
+        }
+        const StageProfile& profile = stageProfiles_[key];
+        if (stage.usedRegisters > static_cast<std::uint32_t>(profile.registers)) {
+            messages->push_back(FormatDiagnostic(
+                fileName,
+                {profile.pos, key.second + " reads globals of " +
+                                  std::to_string(stage.usedRegisters) + " constant registers; " +
+                                  profile.profile + " has " + std::to_string(profile.registers)}));
+            return false;
+        }
+        std::uint32_t& stageRegisters = vertex ? vertexRegisters_ : pixelRegisters_;
+        stageRegisters = std::max(stageRegisters, registers);
+    }
+    return true;
+}
+
+HRESULT Effect::MakePass(const fx::Pass& pass, const CompiledStages& compiled,
+                         const std::map<std::string, const Sampler*>& samplersByName,
+                         const std::string& file, PassObject* passObject,
+                         std::vector<std::string>* messages) {
+    passObject->name = pass.name;
+    passObject->renderStates = pass.renderStates;
+    passObject->setsVertexShader = pass.vertexShader.present;
+    passObject->setsPixelShader = pass.pixelShader.present;
+    std::set<std::string> used;
+    for (const ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
+        if (!binding->present || binding->entry.empty()) {
+            continue;
+        }
+        bool vertex = binding == &pass.vertexShader;
+        const CompiledStage& stage =
+            compiled.at({vertex ? ShaderStage::Vertex : ShaderStage::Pixel, binding->entry});
+        char log[2048] = {};
+        HRESULT hr = vertex ? device_->CreateVertexShaderGLSL(
+                                  stage.glsl.c_str(), &passObject->vertexShader, log, sizeof log)
+                            : device_->CreatePixelShaderGLSL(
+                                  stage.glsl.c_str(), &passObject->pixelShader, log, sizeof log);
+        if (FAILED(hr)) {
+            messages->push_back(file + "(" + std::to_string(binding->pos.line) +
+                                "): error: the device rejected " + binding->entry + ": " + log);
+            return hr;
+        }
+        used.insert(stage.samplers.begin(), stage.samplers.end());
+    }
+    for (const std::string& name : used) {
+        auto found = samplersByName.find(name);
+        const Sampler* sampler = found == samplersByName.end() ? nullptr : found->second;
+        SamplerBinding binding;
+        binding.slot = static_cast<DWORD>(SamplerSlot(name));
+        if (sampler) {
+            binding.states = sampler->states;
+            if (!sampler->texture.empty()) {
+                Parameter* texture = FindParameter(sampler->texture.c_str());
+                if (!texture || texture->base != BaseType::Texture) {
+                    messages->push_back(file + "(" + std::to_string(sampler->pos.line) +
+                                        "): error: sampler '" + name + "' names '" +
+                                        sampler->texture + "', which is not a texture");
+                    return kInvalidData;
+                }
+                binding.texture = texture;
+            }
+        }
+        passObject->samplers.push_back(std::move(binding));
+    }
+    return S_OK;
+}
+
+// Room for the largest technique's saved state, so that no Begin grows it.
+void Effect::ReserveSavedState() {
     size_t renderStates = 0, textures = 0, samplerStates = 0;
     for (const TechniqueObject& technique : techniques_) {
         renderStates = std::max(renderStates, technique.changes.renderStates.size());
@@ -515,7 +671,6 @@ HRESULT Effect::CompilePasses(const EffectSyntax& syntax, std::string_view fileN
     saved_.renderStates.reserve(renderStates);
     saved_.textures.reserve(textures);
     saved_.samplerStates.reserve(samplerStates);
-    return S_OK;
 }
 
 void Effect::ListChanges(TechniqueObject* technique) {

@@ -1,3 +1,9 @@
+// Index of this file:
+// [SECTION] Semantics and locations
+// [SECTION] Messages
+// [SECTION] Fixing a stage for the device
+// [SECTION] Compiling
+
 #include "platform/d3dx/effect/effect_compiler.h"
 
 // glslang declares its HLSL settings only when built with HLSL, as Debian's is.
@@ -13,10 +19,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace rd::fx {
 namespace {
+
+// [SECTION] Semantics and locations
 
 // glslang keeps process-wide tables; they are built once and live as long
 // as the process.
@@ -98,6 +107,8 @@ bool IsPositionSemantic(const Semantic& s) {
     return (s.base == "POSITION" || s.base == "SV_POSITION" || s.base == "VPOS") && s.index == 0;
 }
 
+// [SECTION] Messages
+
 // glslang writes "ERROR: file:12: text"; the effect compiler's shape is
 // "file(12): error: text". Its closing count ("N compilation errors") says
 // nothing new and is dropped.
@@ -145,6 +156,8 @@ void AppendLog(const std::string& log, const std::string& fileName,
 std::string VaryingName(const Semantic& s) {
     return "rd_v_" + s.base + std::to_string(s.index);
 }
+
+// [SECTION] Fixing a stage for the device
 
 class StageFixer {
 public:
@@ -315,6 +328,12 @@ private:
             }
             out->constants.push_back(std::move(member));
         }
+        std::set<std::uint32_t> used;
+        for (const spirv_cross::BufferRange& range : compiler_.get_active_buffer_ranges(block.id)) {
+            if (range.index < out->constants.size() && used.insert(range.index).second) {
+                out->usedRegisters += (out->constants[range.index].size + 15) / 16;
+            }
+        }
         return true;
     }
 
@@ -325,12 +344,63 @@ private:
     std::vector<std::string>* messages_;
 };
 
+// [SECTION] Compiling
+
+// Serves the include files the loader read; anything else is not found.
+class SourceIncluder final : public glslang::TShader::Includer {
+public:
+    explicit SourceIncluder(const ShaderSource& source) : source_(source) {}
+
+    IncludeResult* includeLocal(const char* header, const char* includer, size_t) override {
+        for (const IncludedFile& file : source_.includes) {
+            if (file.header == header && file.includer == includer) {
+                return new IncludeResult(file.name, file.text.data(), file.text.size(), nullptr);
+            }
+        }
+        return nullptr;
+    }
+    IncludeResult* includeSystem(const char* header, const char* includer, size_t depth) override {
+        return includeLocal(header, includer, depth);
+    }
+    void releaseInclude(IncludeResult* result) override { delete result; }
+
+private:
+    const ShaderSource& source_;
+};
+
 } // namespace
+
+void WarmUpCompiler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ShaderSource source;
+        source.fileName = "warm-up";
+        source.hlsl = "float4 c;\n"
+                      "float4 V(float4 p : POSITION) : POSITION { return p * c; }\n"
+                      "float4 P() : COLOR { return c; }\n";
+        std::vector<std::string> messages;
+        CompiledStage stage;
+        const SamplerSlotFn none = [](const std::string&) { return -1; };
+        CompileStage(source, "V", ShaderStage::Vertex, none, &stage, &messages);
+        CompileStage(source, "P", ShaderStage::Pixel, none, &stage, &messages);
+    });
+}
 
 bool CompileStage(const std::string& hlsl, const std::string& fileName, const std::string& entry,
                   ShaderStage stage, const SamplerSlotFn& samplerSlot, CompiledStage* out,
                   std::vector<std::string>* messages) {
+    ShaderSource source;
+    source.hlsl = hlsl;
+    source.fileName = fileName;
+    return CompileStage(source, entry, stage, samplerSlot, out, messages);
+}
+
+bool CompileStage(const ShaderSource& source, const std::string& entry, ShaderStage stage,
+                  const SamplerSlotFn& samplerSlot, CompiledStage* out,
+                  std::vector<std::string>* messages) {
     InitializeGlslangOnce();
+    const std::string& hlsl = source.hlsl;
+    const std::string& fileName = source.fileName;
     const EShLanguage language = stage == ShaderStage::Vertex ? EShLangVertex : EShLangFragment;
     const auto rules = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules |
                                                 EShMsgVulkanRules | EShMsgHlslDX9Compatible);
@@ -350,7 +420,8 @@ bool CompileStage(const std::string& hlsl, const std::string& fileName, const st
     shader.setEnvTargetHlslFunctionality1();
     shader.setDxPositionW(true);
     shader.setAutoMapBindings(true);
-    if (!shader.parse(GetDefaultResources(), 100, false, rules)) {
+    SourceIncluder includer(source);
+    if (!shader.parse(GetDefaultResources(), 100, false, rules, includer)) {
         AppendLog(shader.getInfoLog(), fileName, messages);
         return false;
     }

@@ -35,12 +35,42 @@ struct ConstantMember {
 struct CompiledStage {
     std::string glsl;
     std::uint32_t constantBytes = 0; // size of the globals block; 0 when it has none
+    // The registers of the globals the entry point reads, each global whole:
+    // what a D3D9 compiler would allocate in the profile's register file.
+    std::uint32_t usedRegisters = 0;
     std::vector<ConstantMember> constants;
     std::vector<std::string> samplers; // names of the samplers the stage uses
 };
 
 // Finds the sampler register of a sampler by name; -1 when it has none.
 using SamplerSlotFn = std::function<int(const std::string& name)>;
+
+// A file that the effect includes, as the loader found it: `#include
+// "header"` in the file named includer opens the file named name.
+struct IncludedFile {
+    std::string includer;
+    std::string header;
+    std::string name;
+    std::string text; // its HLSL, effect constructs blanked
+};
+
+// The effect's HLSL with the files it includes, already read: the compiler
+// opens no file.
+struct ShaderSource {
+    std::string hlsl;
+    std::string fileName;
+    std::vector<IncludedFile> includes;
+};
+
+// Compiles entry of source in this process. The shader compiler can fault on
+// hostile input: the effect uses CompileStagesIsolated (effect_worker.h).
+bool CompileStage(const ShaderSource& source, const std::string& entry, ShaderStage stage,
+                  const SamplerSlotFn& samplerSlot, CompiledStage* out,
+                  std::vector<std::string>* messages);
+
+// Builds glslang's tables for both stages, once per process, from a fixed
+// shader, so that a child process inherits them.
+void WarmUpCompiler();
 
 // Compiles entry of hlsl (the effect's whole HLSL, named fileName in
 // messages) for stage. Messages, one per line in the shape

@@ -1,9 +1,10 @@
-// D3DXCreateEffectFromFileA: reads the file as named (no media search) and
+// D3DXCreateEffectFromFileA: reads the file as named (no media search), a
+// regular file of at most kMaxSourceBytes, and
 // builds the effect; the compiler's messages become the error buffer.
 #include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect.h"
-#include "platform/win32/file_contents.h"
+#include "platform/d3dx/effect/effect_source.h"
 
 #include <cstring>
 #include <string>
@@ -53,17 +54,14 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                         compilationErrors);
         return Refuse(Refusal::EffectOptionsUnsupported);
     }
-    std::string text;
-    std::string error;
-    const rd::win32::FileReadResult read =
-        rd::win32::ReadRegularFile(srcFile, rd::win32::kMaxMediaFileBytes, &text, &error);
-    if (read != rd::win32::FileReadResult::Ok) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file: " + error +
-                            "\n",
+    // A regular file of bounded size, read without waiting on a FIFO or device.
+    std::string text, error;
+    bool missing = false;
+    if (!rd::fx::ReadSourceFile(srcFile, rd::fx::kMaxSourceBytes, &text, &error, &missing)) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot " + (missing ? "open" : "read") +
+                            " the effect file '" + srcFile + "': " + error + "\n",
                         compilationErrors);
-        return read == rd::win32::FileReadResult::NotFound
-                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-                   : E_FAIL;
+        return missing ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
     }
     std::string messages;
     HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text, effect, &messages);

@@ -246,6 +246,9 @@ std::optional<DWORD> ResolveStateValue(StateKind kind, DWORD state,
     DWORD value = 0;
     for (const StateValueTerm& term : terms) {
         if (term.isNumber) {
+            if (term.number < -2147483648.0) {
+                return std::nullopt; // no 32-bit value
+            }
             if (term.number < 0.0) {
                 value |= static_cast<DWORD>(static_cast<std::int32_t>(term.number));
             } else if (term.number <= 4294967295.0) {

@@ -3,15 +3,25 @@
 // function bodies by brace matching, so the HLSL itself is left to the shader
 // compiler. Nothing recurses on the input: a hostile file cannot exhaust the
 // stack.
+//
+// Index of this file:
+// [SECTION] Messages and conditions
+// [SECTION] Names and types
+// [SECTION] The reader: token access, file scope, techniques, directives
+// [SECTION] Profiles and entry
 #include "platform/d3dx/effect/effect_syntax.h"
 
+#include "platform/d3dx/effect/effect_lexer.h"
 #include "platform/d3dx/effect/effect_states.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 namespace rd::fx {
+
+// [SECTION] Messages and conditions
 
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic) {
     // Appended piece by piece: g++ 12 misreads a chain of operator+ here
@@ -26,28 +36,18 @@ std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagno
     return text;
 }
 
+bool CanBothBeCompiled(const ConditionPath& a, const ConditionPath& b) {
+    for (size_t i = 0; i < a.size() && i < b.size() && a[i].first == b[i].first; ++i) {
+        if (a[i].second != b[i].second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
-enum class TokenKind { Identifier, Number, String, Punct, End };
-
-struct Token {
-    TokenKind kind = TokenKind::End;
-    std::string_view text;
-    size_t begin = 0; // byte offsets into the source
-    size_t end = 0;
-    SourcePos pos;
-    double number = 0.0;
-};
-
-bool IsIdentStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsIdentChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
+// [SECTION] Names and types
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -65,153 +65,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
-
-// Splits source into tokens. Comments and preprocessor lines are skipped (the
-// shader compiler's preprocessor sees them in the HLSL that is handed on).
-class Lexer {
-public:
-    explicit Lexer(std::string_view source) : src_(source) {}
-
-    bool Run(std::vector<Token>* tokens, std::vector<Diagnostic>* errors) {
-        bool lineStart = true;
-        while (at_ < src_.size()) {
-            char c = src_[at_];
-            if (c == '\n') {
-                Advance();
-                lineStart = true;
-                continue;
-            }
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-                Advance();
-                continue;
-            }
-            if (c == '#' && lineStart) {
-                SkipDirective();
-                continue;
-            }
-            lineStart = false;
-            if (c == '/' && Peek(1) == '/') {
-                while (at_ < src_.size() && src_[at_] != '\n') {
-                    Advance();
-                }
-                continue;
-            }
-            if (c == '/' && Peek(1) == '*') {
-                SourcePos start = pos_;
-                Advance();
-                Advance();
-                while (at_ < src_.size() && !(src_[at_] == '*' && Peek(1) == '/')) {
-                    Advance();
-                }
-                if (at_ >= src_.size()) {
-                    errors->push_back({start, "unterminated comment"});
-                    return false;
-                }
-                Advance();
-                Advance();
-                continue;
-            }
-            Token token;
-            token.begin = at_;
-            token.pos = pos_;
-            if (IsIdentStart(c)) {
-                token.kind = TokenKind::Identifier;
-                while (at_ < src_.size() && IsIdentChar(src_[at_])) {
-                    Advance();
-                }
-            } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
-                token.kind = TokenKind::Number;
-                LexNumber(&token);
-            } else if (c == '"') {
-                token.kind = TokenKind::String;
-                Advance();
-                while (at_ < src_.size() && src_[at_] != '"' && src_[at_] != '\n') {
-                    if (src_[at_] == '\\' && at_ + 1 < src_.size() && src_[at_ + 1] != '\n') {
-                        Advance();
-                    }
-                    Advance();
-                }
-                if (at_ >= src_.size() || src_[at_] != '"') {
-                    errors->push_back({token.pos, "unterminated string"});
-                    return false;
-                }
-                Advance();
-            } else {
-                token.kind = TokenKind::Punct;
-                Advance();
-            }
-            token.end = at_;
-            token.text = src_.substr(token.begin, token.end - token.begin);
-            tokens->push_back(token);
-        }
-        Token end;
-        end.begin = end.end = src_.size();
-        end.pos = pos_;
-        tokens->push_back(end);
-        return true;
-    }
-
-private:
-    char Peek(size_t ahead) const { return at_ + ahead < src_.size() ? src_[at_ + ahead] : '\0'; }
-
-    void Advance() {
-        if (src_[at_] == '\n') {
-            ++pos_.line;
-            pos_.column = 1;
-        } else {
-            ++pos_.column;
-        }
-        ++at_;
-    }
-
-    void SkipDirective() {
-        while (at_ < src_.size() && src_[at_] != '\n') {
-            if (src_[at_] == '\\' && Peek(1) == '\n') {
-                Advance();
-            }
-            Advance();
-        }
-    }
-
-    void LexNumber(Token* token) {
-        size_t start = at_;
-        bool hex = src_[at_] == '0' && (Peek(1) == 'x' || Peek(1) == 'X');
-        if (hex) {
-            Advance();
-            Advance();
-            while (at_ < src_.size() && std::isxdigit(static_cast<unsigned char>(src_[at_]))) {
-                Advance();
-            }
-        } else {
-            while (at_ < src_.size() && (IsDigit(src_[at_]) || src_[at_] == '.')) {
-                Advance();
-            }
-            if (at_ < src_.size() && (src_[at_] == 'e' || src_[at_] == 'E')) {
-                size_t sign = (Peek(1) == '+' || Peek(1) == '-') ? 1 : 0;
-                if (IsDigit(Peek(1 + sign))) {
-                    Advance();
-                    if (sign) {
-                        Advance();
-                    }
-                    while (at_ < src_.size() && IsDigit(src_[at_])) {
-                        Advance();
-                    }
-                }
-            }
-        }
-        std::string digits(src_.substr(start, at_ - start));
-        token->number = hex ? static_cast<double>(std::strtoull(digits.c_str(), nullptr, 16))
-                            : std::strtod(digits.c_str(), nullptr);
-        // Suffixes: 1.0f, 0.5h, 2u, 3L.
-        while (at_ < src_.size() && IsIdentChar(src_[at_])) {
-            Advance();
-        }
-    }
-
-    std::string_view src_;
-    size_t at_ = 0;
-    SourcePos pos_;
-};
 
 struct TypeShape {
     BaseType base = BaseType::Other;
@@ -276,15 +129,24 @@ bool IsQualifier(std::string_view name) {
            name == "column_major" || name == "inline" || name == "precise";
 }
 
+// [SECTION] The reader
+
 class Parser {
 public:
-    Parser(std::string_view source, std::vector<Token> tokens, EffectSyntax* out,
-           std::vector<Diagnostic>* errors)
-        : tokens_(std::move(tokens)), out_(out), errors_(errors) {
+    Parser(std::string_view source, Lexed lexed, EffectSyntax* out, std::vector<Diagnostic>* errors)
+        : tokens_(std::move(lexed.tokens)), directives_(std::move(lexed.directives)),
+          branches_(std::move(lexed.branches)), out_(out), errors_(errors) {
         out_->hlsl.assign(source);
+        // The shader compiler takes no byte-order mark.
+        if (out_->hlsl.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            out_->hlsl.replace(0, 3, "   ");
+        }
     }
 
     bool Run() {
+        if (!ReadDirectives()) {
+            return false;
+        }
         while (!AtEnd()) {
             if (!TopLevel()) {
                 return false;
@@ -410,14 +272,22 @@ private:
         if (EqualNoCase(first.text, "technique") || EqualNoCase(first.text, "technique9")) {
             return ParseTechnique();
         }
-        if (first.text == "struct" || first.text == "typedef" || first.text == "cbuffer") {
+        if (first.text == "cbuffer" || first.text == "tbuffer") {
+            return Fail(first, std::string(first.text) + " is not a Direct3D 9 construct");
+        }
+        if (first.text == "typedef") {
             return SkipStatementOrBlock();
         }
+        if (first.text == "struct") {
+            return ParseStruct(true);
+        }
         bool uniform = true;
+        rowMajor_ = false;
         while (Peek().kind == TokenKind::Identifier && IsQualifier(Peek().text)) {
             if (Peek().text == "static" || Peek().text == "const") {
                 uniform = false;
             }
+            rowMajor_ = rowMajor_ || Peek().text == "row_major";
             Next();
         }
         const Token& typeToken = Peek();
@@ -432,7 +302,7 @@ private:
             return ParseSampler();
         }
         if (typeToken.text == "struct") {
-            return SkipStatementOrBlock();
+            return ParseStruct(uniform);
         }
         Next();
         std::string typeName(typeToken.text);
@@ -446,7 +316,7 @@ private:
             return SkipStatement();
         }
         if (IsPunct(Peek(1), '(')) {
-            return SkipFunction();
+            return SkipFunction(typeName, shape, uniform);
         }
         if (shape.base == BaseType::String) {
             // String globals only carry text for the application; HLSL has no
@@ -476,8 +346,89 @@ private:
         return true;
     }
 
-    bool SkipFunction() {
+    bool IsTypeName(std::string_view name) const {
+        return ShapeOf(name).base != BaseType::Other || IsSamplerType(name) ||
+               IsTextureType(name) || name == "void" || structs_.count(std::string(name)) != 0;
+    }
+
+    // Every parameter of a function has a name: the shader compiler faults
+    // on an entry point's parameter without one. Reads from the '(' at the
+    // current token, which it leaves in place.
+    bool CheckParameters(const std::string& function) {
+        size_t at = at_ + 1;
+        int depth = 0; // ( and < inside a parameter
+        int index = 1;
+        const Token* last = nullptr; // the parameter's last token before ':', '=' or '['
+        bool cut = false;
+        size_t tokens = 0;
+        for (;; ++at) {
+            const Token& token = at < tokens_.size() ? tokens_[at] : tokens_.back();
+            if (token.kind == TokenKind::End || IsPunct(token, '{') || IsPunct(token, ';')) {
+                return true; // not a parameter list this reads; the compiler reports it
+            }
+            bool end = depth == 0 && (IsPunct(token, ',') || IsPunct(token, ')'));
+            if (end) {
+                if (tokens == 0 && (index > 1 || IsPunct(token, ','))) {
+                    return Fail(token, "parameter " + std::to_string(index) + " of '" + function +
+                                           "' is empty");
+                }
+                bool lone = tokens == 1 && last && last->text == "void";
+                if (tokens > 0 && !lone &&
+                    (!last || last->kind != TokenKind::Identifier || IsTypeName(last->text) ||
+                     IsQualifier(last->text) || last->text == "in" || last->text == "out" ||
+                     last->text == "inout")) {
+                    return Fail(last ? *last : token, "parameter " + std::to_string(index) +
+                                                          " of '" + function + "' has no name");
+                }
+                if (IsPunct(token, ')')) {
+                    return true;
+                }
+                ++index;
+                last = nullptr;
+                cut = false;
+                tokens = 0;
+                continue;
+            }
+            if (IsPunct(token, '(') || IsPunct(token, '<')) {
+                ++depth;
+            } else if (IsPunct(token, ')') || IsPunct(token, '>')) {
+                --depth;
+            }
+            if (depth == 0 && (IsPunct(token, ':') || IsPunct(token, '=') || IsPunct(token, '['))) {
+                cut = true;
+            }
+            if (!cut && depth == 0 && !IsPunct(token, '>')) {
+                last = &token;
+                ++tokens;
+            }
+        }
+    }
+
+    // struct [Name] { ... } [declarators] ;  The declarators are globals
+    // of a type that is no parameter, kept so that their names are known.
+    bool ParseStruct(bool uniform) {
+        Next(); // struct
+        std::string typeName = "struct";
+        if (Peek().kind == TokenKind::Identifier) {
+            typeName = std::string(Next().text);
+            structs_.insert(typeName);
+        }
+        if (IsPunct(Peek(), '{') && !SkipBalanced('{', '}')) {
+            return false;
+        }
+        if (Accept(';')) {
+            return true;
+        }
+        return ParseDeclarators(typeName, TypeShape{}, uniform);
+    }
+
+    // A function's definition or declaration. A declaration may go on with
+    // more declarators of its return type: `float4 f(), g;`.
+    bool SkipFunction(const std::string& typeName, TypeShape shape, bool uniform) {
         out_->functions.emplace_back(Next().text);
+        if (!CheckParameters(out_->functions.back())) {
+            return false;
+        }
         if (!SkipBalanced('(', ')')) {
             return false;
         }
@@ -485,17 +436,22 @@ private:
             if (IsPunct(Peek(), '{')) {
                 return SkipBalanced('{', '}');
             }
-            if (IsPunct(Peek(), ';')) {
-                Next();
+            if (Accept(',')) {
+                return ParseDeclarators(typeName, shape, uniform);
+            }
+            if (Accept(';')) {
                 return true;
             }
-            if (IsPunct(Peek(), '(')) {
-                if (!SkipBalanced('(', ')')) {
-                    return false;
-                }
-                continue;
+            // Only semantics come between the parameters and the body:
+            // `: COLOR`, `: register(c0)`.
+            if (!Accept(':') || Peek().kind != TokenKind::Identifier) {
+                return Fail(Peek(), "expected '{' or ';' after the parameters of '" +
+                                        out_->functions.back() + "'");
             }
             Next();
+            if (IsPunct(Peek(), '(') && !SkipBalanced('(', ')')) {
+                return false;
+            }
         }
         return Fail(Peek(), "expected a function body");
     }
@@ -544,6 +500,8 @@ private:
             variable.rows = shape.rows;
             variable.cols = shape.cols;
             variable.uniform = uniform;
+            variable.rowMajor = rowMajor_;
+            variable.condition = branches_[static_cast<size_t>(Peek().branch)];
             if (!ExpectIdentifier(&variable.name, "a variable name")) {
                 return false;
             }
@@ -919,12 +877,16 @@ private:
             return Fail(Peek(), "expected 'compile' or NULL for " + name);
         }
         Next();
+        const Token& profileToken = Peek();
         if (!ExpectIdentifier(&binding->profile, "a shader profile")) {
             return false;
         }
         bool vertex = EqualNoCase(name, "VertexShader");
         if (!StartsWithNoCase(binding->profile, vertex ? "vs_" : "ps_")) {
             return Fail(Peek(), "'" + binding->profile + "' is not a profile for " + name);
+        }
+        if (ProfileConstantRegisters(binding->profile, vertex) == 0) {
+            return Fail(profileToken, "unknown shader profile '" + binding->profile + "'");
         }
         binding->pos = Peek().pos;
         if (!ExpectIdentifier(&binding->entry, "an entry point")) {
@@ -940,7 +902,94 @@ private:
         return Expect(';', "after a state assignment");
     }
 
+    // [SECTION] Directives
+    bool ReadDirectives() {
+        for (const Directive& directive : directives_) {
+            if (directive.name == "include") {
+                if (!ReadInclude(directive)) {
+                    return false;
+                }
+            } else if (directive.name == "define") {
+                if (!ReadDefine(directive)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool ReadInclude(const Directive& directive) {
+        std::string_view text = directive.text;
+        size_t open = text.find_first_not_of(" \t");
+        char close = open == std::string_view::npos ? '\0'
+                     : text[open] == '"'            ? '"'
+                     : text[open] == '<'            ? '>'
+                                                    : '\0';
+        size_t end = close ? text.find(close, open + 1) : std::string_view::npos;
+        if (end == std::string_view::npos || end == open + 1) {
+            errors_->push_back({directive.pos, "expected \"file\" or <file> after #include"});
+            return false;
+        }
+        IncludeDirective include;
+        include.header = std::string(text.substr(open + 1, end - open - 1));
+        include.condition = branches_[static_cast<size_t>(directive.branch)];
+        include.pos = directive.pos;
+        out_->includes.push_back(std::move(include));
+        return true;
+    }
+
+    bool ReadDefine(const Directive& directive) {
+        const std::string& text = directive.text;
+        MacroDefinition macro;
+        macro.pos = directive.pos;
+        size_t at = text.find_first_not_of(" \t");
+        if (at == std::string::npos ||
+            !(std::isalpha(static_cast<unsigned char>(text[at])) || text[at] == '_')) {
+            errors_->push_back({directive.pos, "expected a macro name after #define"});
+            return false;
+        }
+        size_t nameEnd = at;
+        while (nameEnd < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[nameEnd])) || text[nameEnd] == '_')) {
+            ++nameEnd;
+        }
+        macro.name = text.substr(at, nameEnd - at);
+        size_t body = nameEnd;
+        if (nameEnd < text.size() && text[nameEnd] == '(') {
+            // A function-like macro: the '(' follows the name at once.
+            macro.functionLike = true;
+            size_t close = text.find(')', nameEnd);
+            if (close == std::string::npos) {
+                errors_->push_back({directive.pos, "expected ')' in the parameters of macro '" +
+                                                       macro.name + "'"});
+                return false;
+            }
+            std::string parameter;
+            for (size_t i = nameEnd + 1; i <= close; ++i) {
+                char c = text[i];
+                if (c == ',' || c == ')') {
+                    if (!parameter.empty()) {
+                        macro.parameters.push_back(parameter);
+                    }
+                    parameter.clear();
+                } else if (c != ' ' && c != '\t') {
+                    parameter += c;
+                }
+            }
+            body = close + 1;
+        }
+        macro.body = text.substr(body);
+        macro.bodyPos = directive.textPos;
+        macro.bodyPos.column += static_cast<int>(body);
+        out_->macros.push_back(std::move(macro));
+        return true;
+    }
+
     std::vector<Token> tokens_;
+    std::vector<Directive> directives_;
+    std::vector<ConditionPath> branches_;
+    bool rowMajor_ = false; // the declaration being read was row_major
+    std::set<std::string> structs_;
     size_t at_ = 0;
     size_t lastEnd_ = 0; // end of the last token taken
     EffectSyntax* out_;
@@ -949,14 +998,39 @@ private:
 
 } // namespace
 
+// [SECTION] Profiles and entry
+
+int ProfileConstantRegisters(std::string_view profile, bool vertex) {
+    struct Profile {
+        const char* name;
+        int registers;
+    };
+    // Float constant registers per profile: vs_1_1 at least 96, the later
+    // vertex profiles 256; ps_1_x 8, ps_2_x 32, ps_3_0 224.
+    static constexpr Profile kVertex[] = {
+        {"vs_1_1", 96}, {"vs_2_0", 256}, {"vs_2_a", 256}, {"vs_3_0", 256}};
+    static constexpr Profile kPixel[] = {{"ps_1_1", 8},  {"ps_1_2", 8},  {"ps_1_3", 8},
+                                         {"ps_1_4", 8},  {"ps_2_0", 32}, {"ps_2_a", 32},
+                                         {"ps_2_b", 32}, {"ps_3_0", 224}};
+    auto find = [profile](const auto& table) {
+        for (const Profile& known : table) {
+            if (EqualNoCase(profile, known.name)) {
+                return known.registers;
+            }
+        }
+        return 0;
+    };
+    return vertex ? find(kVertex) : find(kPixel);
+}
+
 bool ParseEffectSyntax(std::string_view source, EffectSyntax* out,
                        std::vector<Diagnostic>* errors) {
     *out = EffectSyntax{};
-    std::vector<Token> tokens;
-    if (!Lexer(source).Run(&tokens, errors)) {
+    Lexed lexed;
+    if (!Lex(source, &lexed, errors)) {
         return false;
     }
-    Parser parser(source, std::move(tokens), out, errors);
+    Parser parser(source, std::move(lexed), out, errors);
     return parser.Run();
 }
 

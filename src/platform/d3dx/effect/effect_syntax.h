@@ -26,6 +26,14 @@ struct Diagnostic {
     std::string message;
 };
 
+// Where a line lies among the #if blocks around it: (block, branch) of each
+// open block, outermost first; the branch counts the #elif/#else before it.
+using ConditionPath = std::vector<std::pair<int, int>>;
+
+// False when a and b lie in different branches of one #if block, so that no
+// choice of macros compiles both.
+bool CanBothBeCompiled(const ConditionPath& a, const ConditionPath& b);
+
 // "file(12): error: message", the shape the effect compiler's messages take.
 std::string FormatDiagnostic(std::string_view fileName, const Diagnostic& diagnostic);
 
@@ -52,6 +60,8 @@ struct Variable {
     std::string semantic;
     std::vector<float> defaults; // literal initializer values in source order, row by row
     std::vector<Annotation> annotations;
+    bool rowMajor = false; // declared row_major: a matrix takes one register per row
+    ConditionPath condition;
     SourcePos pos;
 };
 
@@ -87,12 +97,36 @@ struct Technique {
     SourcePos pos;
 };
 
+// `#include "header"` or `#include <header>`.
+struct IncludeDirective {
+    std::string header;
+    ConditionPath condition;
+    SourcePos pos;
+};
+
+// `#define NAME body` or `#define NAME(a, b) body`.
+struct MacroDefinition {
+    std::string name;
+    bool functionLike = false;
+    std::vector<std::string> parameters;
+    std::string body;
+    SourcePos bodyPos;
+    SourcePos pos;
+};
+
+// The D3D9 shader profiles an effect may name, with their float constant
+// registers (c0…cN-1) as Direct3D 9 documents them; 0 for a name that is no
+// profile of that stage.
+int ProfileConstantRegisters(std::string_view profile, bool vertex);
+
 struct EffectSyntax {
     std::string hlsl;                // the source with the effect constructs blanked out
     std::vector<Variable> variables; // globals, textures and samplers in declaration order
     std::vector<Sampler> samplers;
     std::vector<Technique> techniques;
     std::vector<std::string> functions; // names of the functions defined or declared
+    std::vector<IncludeDirective> includes;
+    std::vector<MacroDefinition> macros;
 };
 
 // Parses the effect constructs of source. On failure returns false with at
