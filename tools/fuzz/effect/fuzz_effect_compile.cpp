@@ -4,9 +4,16 @@
 // for each stage of every pass. What passes the checks must not crash, hang
 // or leak in the shader compiler; a refusal must say why; a stage that
 // compiles gives GLSL 4.10.
+//
+// By default the shader compiler runs in the fuzzer's own process, so that a
+// fault inside glslang shows and can be kept out by a check before it. With
+// RD_FUZZ_EFFECT_WORKER=1 every effect goes through the compile worker, as
+// the program runs it: then nothing may end the fuzzer at all, and a fault
+// of the shader compiler must come back as a failure with its message.
 #include "platform/d3dx/effect/effect_checks.h"
 #include "platform/d3dx/effect/effect_compiler.h"
 #include "platform/d3dx/effect/effect_syntax.h"
+#include "platform/d3dx/effect/effect_worker.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,12 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rd::fx::ShaderSource shader{syntax.hlsl, "fuzz.fx", {}};
     const rd::fx::SamplerSlotFn slot = [](const std::string&) { return 0; };
+    static const bool throughWorker = [] {
+        const char* mode = std::getenv("RD_FUZZ_EFFECT_WORKER");
+        return mode && std::string_view(mode) == "1";
+    }();
     std::set<std::pair<bool, std::string>> done;
+    std::vector<rd::fx::StageJob> jobs;
     for (const rd::fx::Technique& technique : syntax.techniques) {
         for (const rd::fx::Pass& pass : technique.passes) {
             for (const rd::fx::ShaderBinding* binding : {&pass.vertexShader, &pass.pixelShader}) {
                 bool vertex = binding == &pass.vertexShader;
                 if (binding->entry.empty() || !done.emplace(vertex, binding->entry).second) {
+                    continue;
+                }
+                if (throughWorker) {
+                    jobs.push_back({binding->entry, vertex ? rd::fx::ShaderStage::Vertex
+                                                           : rd::fx::ShaderStage::Pixel});
                     continue;
                 }
                 rd::fx::CompiledStage stage;
@@ -84,6 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (ok && stage.glsl.find("#version 410") == std::string::npos) {
                     std::abort();
                 }
+            }
+        }
+    }
+    if (throughWorker && !jobs.empty()) {
+        std::vector<rd::fx::StageResult> results;
+        messages.clear();
+        const bool whole = rd::fx::CompileStagesIsolated(shader, jobs, slot, rd::fx::WorkerLimits{},
+                                                         &results, &messages);
+        if (!whole && messages.empty()) {
+            std::abort(); // a failed child must say what became of it
+        }
+        for (const rd::fx::StageResult& result : results) {
+            if (result.ok && result.stage.glsl.find("#version 410") == std::string::npos) {
+                std::abort();
             }
         }
     }
