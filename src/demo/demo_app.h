@@ -7,8 +7,11 @@
 // demo_device.cpp  the device hooks: check, create, reset, lost, destroyed, shutdown
 // demo_render.cpp  the frame, the overlay and the lookup-texture view
 // sin_tan.cpp      the lookup texture's fill function and the roughness coefficients
+// workbench_*.cpp  the workbench (workbench.h): further models and views, off
+//                  until one of its keys is pressed
 #pragma once
 
+#include "demo/workbench.h"
 #include "platform/d3dx/d3dx9.h"
 #include "shell/app_shell.h"
 
@@ -66,9 +69,37 @@ public:
     static constexpr int OverlayLineCount = 4;
     void OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const;
 
+    // The workbench's overlay lines, which go above the four, lowest first;
+    // none until a workbench key has been pressed. Returns their number.
+    static constexpr int WorkbenchLineCount = 3;
+    int WorkbenchOverlayLines(char lines[WorkbenchLineCount][MAX_PATH]) const;
+
 protected:
+    // The parameters of an effect that shades the model.
+    struct ShadingHandles {
+        D3DXHANDLE wvp;
+        D3DXHANDLE color;
+        D3DXHANDLE lightPos;
+        D3DXHANDLE camPos;
+        D3DXHANDLE a;
+        D3DXHANDLE b;
+    };
+    void DrawModel(ID3DXEffect* shading, D3DXHANDLE shadingTechnique, const ShadingHandles& handles,
+                   const D3DXMATRIX& modelProjection);
     void DrawOverlay();
     void DrawLookupView();
+
+    // Workbench (workbench_views.cpp).
+    void OnWorkbenchKey(WPARAM key);
+    void CreateWorkbenchEffect();
+    HRESULT ResetWorkbench();
+    void LoseWorkbench();
+    void DestroyWorkbench();
+    void UpdateWorkbench();
+    bool DrawWorkbenchModel();
+    void DrawWorkbenchPlot();
+    void DrawWorkbenchModelIn(ShadingModel shading, const D3DVIEWPORT9& whole, DWORD left,
+                              DWORD width);
 
     ModelMesh* mesh;
     IDirect3DTexture9* lookupTexture;
@@ -91,4 +122,7 @@ protected:
     float pitch;
     float yaw;
     float distance;
+    WorkbenchState workbench;
+    ID3DXEffect* workbenchEffect;
+    IDirect3DTexture9* albedoTexture;
 };

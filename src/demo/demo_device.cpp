@@ -63,6 +63,7 @@ HRESULT DemoApp::OnDeviceCreated() {
     paramB = effect->GetParameterByName(nullptr, "B");
 
     font->BuildAtlas(d3dDevice);
+    CreateWorkbenchEffect();
     return S_OK;
 }
 
@@ -115,7 +116,7 @@ HRESULT DemoApp::OnDeviceReset() {
 
     font->CreateDrawResources();
     effect->OnResetDevice();
-    return S_OK;
+    return ResetWorkbench();
 }
 
 // The release hooks also run when a nested close has already shut the demo
@@ -126,6 +127,7 @@ HRESULT DemoApp::OnDeviceLost() {
     // so both let go of it before it is released.
     if (effect)
         effect->SetTexture("tSinTan", nullptr);
+    LoseWorkbench();
     if (d3dDevice)
         d3dDevice->SetTexture(0, nullptr);
     ReleaseAndClear(lookupTexture);
@@ -140,6 +142,7 @@ HRESULT DemoApp::OnDeviceLost() {
 
 HRESULT DemoApp::OnDeviceDestroyed() {
     ReleaseAndClear(effect);
+    DestroyWorkbench();
     if (mesh)
         mesh->Destroy();
     if (font)

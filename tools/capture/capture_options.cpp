@@ -16,10 +16,10 @@ const char* const CaptureUsage =
     "(default 1/60)\n"
     "  --hold KEYS@T0-T1  hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one "
     "or\n"
-    "                     more of Up Down Left Right Z X Q W joined by '+'\n"
+    "                     more of Up Down Left Right Z X Q W M C D E P joined by '+'\n"
     "  --size WxH         client area (default 512x512)\n"
     "  --machine FILE     machine description to enumerate instead of the real machine\n"
-    "  --print-overlay    print the four overlay lines of the last frame, top line first\n";
+    "  --print-overlay    print the overlay lines of the last frame, top line first\n";
 
 namespace {
 
@@ -52,7 +52,9 @@ int KeyCode(const std::string& name) {
         const char* name;
         int code;
     } keys[] = {{"Up", VK_UP}, {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},
-                {"Z", 'Z'},    {"X", 'X'},        {"Q", 'Q'},        {"W", 'W'}};
+                {"Z", 'Z'},    {"X", 'X'},        {"Q", 'Q'},        {"W", 'W'},
+                {"M", 'M'},    {"C", 'C'},        {"D", 'D'},        {"E", 'E'},
+                {"P", 'P'}};
     for (const auto& k : keys)
         if (name == k.name)
             return k.code;
@@ -119,9 +121,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                 return false;
             KeyHold hold;
             if (!ParseHold(v, &hold)) {
-                *error = "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W joined by "
-                         "'+', T0 <= T1), not '" +
-                         v + "'";
+                *error =
+                    "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W M C D E P joined by "
+                    "'+', T0 <= T1), not '" +
+                    v + "'";
                 return false;
             }
             o.holds.push_back(hold);

@@ -61,6 +61,8 @@ public:
         // The lines as this frame drew them, before the statistics move on.
         char lines[OverlayLineCount][MAX_PATH];
         OverlayLines(lines);
+        char extra[WorkbenchLineCount][MAX_PATH];
+        const int extraCount = WorkbenchOverlayLines(extra);
         DemoApp::RefreshStatistics();
         if (framesDrawn_ >= options_.frames)
             return;
@@ -70,6 +72,8 @@ public:
             return;
         }
         result_.overlayTopFirst.clear();
+        for (int i = extraCount - 1; i >= 0; --i)
+            result_.overlayTopFirst.emplace_back(extra[i]);
         for (int i = OverlayLineCount - 1; i >= 0; --i)
             result_.overlayTopFirst.emplace_back(lines[i]);
         // Ends the program the way its close box would, once this frame has
