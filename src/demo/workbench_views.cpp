@@ -57,7 +57,7 @@ void FillAlbedo(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2
 void DemoApp::OnWorkbenchKey(WPARAM key) {
     switch (key) {
     case 'M':
-        if (workbench.active && workbenchEffect)
+        if (workbenchEffect)
             workbench.model = NextShadingModel(workbench.model);
         break;
     case 'C':

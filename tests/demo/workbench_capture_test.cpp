@@ -1,0 +1,465 @@
+// The workbench through roughdiffuse-capture, on a sphere that stands in for
+// the dog: every model's pixels against its formula evaluated here from the
+// sphere's geometry, the split and difference views by their pixels, the
+// energy line against an integration of our own, and the default view left
+// as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "capture_runner.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Radius = 0.5;
+constexpr double Sigma = 0.7; // the demo's opening roughness
+constexpr double Rho[3] = {0.7, 0.5, 0.3};
+constexpr double Distance = 2.5;
+constexpr int Size = 512;
+
+// A UV sphere of radius 0.5 around (0, 0.5, 0): the demo lowers its model by
+// half a unit, so the sphere's centre is where the view turns.
+std::string SphereX() {
+    const int slices = 160, stacks = 80;
+    std::ostringstream positions, normals, faces;
+    int vertices = 0;
+    for (int i = 0; i <= stacks; ++i) {
+        const double theta = Pi * i / stacks;
+        for (int j = 0; j <= slices; ++j) {
+            const double phi = 2.0 * Pi * j / slices;
+            const double n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta),
+                                 std::sin(theta) * std::sin(phi)};
+            positions << Radius * n[0] << ";" << 0.5 + Radius * n[1] << ";" << Radius * n[2]
+                      << ";,\n";
+            normals << n[0] << ";" << n[1] << ";" << n[2] << ";,\n";
+            ++vertices;
+        }
+    }
+    int faceCount = 0;
+    for (int i = 0; i < stacks; ++i)
+        for (int j = 0; j < slices; ++j) {
+            const int a = i * (slices + 1) + j, b = a + slices + 1;
+            faces << "3;" << a << "," << a + 1 << "," << b << ";,\n";
+            faces << "3;" << a + 1 << "," << b + 1 << "," << b << ";,\n";
+            faceCount += 2;
+        }
+    auto terminate = [](std::string s) {
+        s.replace(s.size() - 2, 2, ";\n");
+        return s;
+    };
+    std::ostringstream x;
+    x.precision(9);
+    x << "xof 0303txt 0032\nMesh Sphere {\n"
+      << vertices << ";\n"
+      << terminate(positions.str()) << faceCount << ";\n"
+      << terminate(faces.str()) << "MeshNormals {\n"
+      << vertices << ";\n"
+      << terminate(normals.str()) << faceCount << ";\n"
+      << terminate(faces.str()) << "}\nMeshMaterialList {\n1;\n"
+      << faceCount << ";\n";
+    for (int f = 0; f < faceCount; ++f)
+        x << "0" << (f + 1 < faceCount ? ",\n" : ";\n");
+    x << "Material Surface {\n"
+      << Rho[0] << ";" << Rho[1] << ";" << Rho[2]
+      << ";1.0;;\n8.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n}\n}\n";
+    return x.str();
+}
+
+struct Capture {
+    ToolRun run;
+    Picture picture;
+    std::vector<std::string> overlay; // top line first
+};
+
+// Each key in `presses` is held over one frame of its own, with a free frame
+// after it, so that every press is a new key-down.
+Capture RunWorkbench(const std::string& name, const std::vector<std::string>& presses,
+                     bool sphere = true, bool workbenchEffect = true) {
+    MediaFolder folder("workbench_" + name);
+    if (sphere)
+        folder.WriteFile("dog.x", SphereX());
+    else
+        folder.LinkMedia("dog.x");
+    folder.LinkMedia("hlsl.fx");
+    if (workbenchEffect)
+        folder.LinkMedia("workbench.fx");
+    const double dt = 0.1;
+    std::vector<std::string> args = {"--dt", "0.1", "--print-overlay", "--frames",
+                                     std::to_string(2 * presses.size() + 2)};
+    for (size_t i = 0; i < presses.size(); ++i) {
+        // Frame 2i + 2 covers ((2i + 1) dt, (2i + 2) dt].
+        args.push_back("--hold");
+        args.push_back(presses[i] + "@" + std::to_string((2 * i + 1) * dt - 0.01) + "-" +
+                       std::to_string((2 * i + 2) * dt + 0.01));
+    }
+    args.push_back("out.png");
+    Capture c;
+    c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL, args);
+    if (c.run.exitCode == 0) {
+        EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture)) << name;
+    }
+    std::istringstream lines(c.run.out);
+    for (std::string line; std::getline(lines, line);)
+        c.overlay.push_back(line);
+    return c;
+}
+
+// ---- The models, written out from their formulas ---------------------------
+
+struct Angles {
+    double cosI, cosO, cosPhi, s; // s = l.v - cos ti cos to
+};
+
+double OrenNayar(const Angles& g) {
+    const double s2 = Sigma * Sigma;
+    const double a = 1.0 - 0.5 * s2 / (s2 + 0.33);
+    const double b = 0.45 * s2 / (s2 + 0.09);
+    const double ti = std::acos(g.cosI), to = std::acos(g.cosO);
+    const double alpha = std::max(ti, to), beta = std::min(ti, to);
+    return a + b * std::max(0.0, g.cosPhi) * std::sin(alpha) * std::tan(beta);
+}
+
+// Fujii's A and B, times pi.
+double Fujii(const Angles& g) {
+    const double a = 1.0 / (1.0 + (0.5 - 2.0 / (3.0 * Pi)) * Sigma);
+    const double b = Sigma * a;
+    const double t = g.s > 0.0 ? std::max(g.cosI, g.cosO) : 1.0;
+    return a + b * g.s / t;
+}
+
+// Fujii's directional albedo for rho = 1, by Simpson's rule over the outgoing
+// polar angle and the full azimuth.
+double FujiiAlbedo(double cosI) {
+    const int n = 100, m = 128;
+    const double sinI = std::sqrt(std::max(0.0, 1.0 - cosI * cosI));
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double theta = 0.5 * Pi * i / n;
+        const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+        double ring = 0.0;
+        for (int j = 0; j < m; ++j) {
+            const double phi = 2.0 * Pi * (j + 0.5) / m;
+            Angles g{cosI, std::cos(theta), std::cos(phi), sinI * std::sin(theta) * std::cos(phi)};
+            ring += Fujii(g);
+        }
+        sum += weight * ring * std::cos(theta) * std::sin(theta);
+    }
+    return sum * (0.5 * Pi / n / 3.0) * (2.0 * Pi / m) / Pi;
+}
+
+// The albedo on a fine grid of cosines, linear in between: 512 steps keep
+// the interpolation's error far below a level.
+double FujiiAlbedoAt(double cosT) {
+    constexpr int steps = 512;
+    static const std::vector<double> grid = [] {
+        std::vector<double> g(steps + 1);
+        for (int i = 0; i <= steps; ++i)
+            g[size_t(i)] = FujiiAlbedo(double(i) / steps);
+        return g;
+    }();
+    const double x = std::clamp(cosT, 0.0, 1.0) * steps;
+    const int i = std::min(int(x), steps - 1);
+    return grid[size_t(i)] + (grid[size_t(i) + 1] - grid[size_t(i)]) * (x - i);
+}
+
+// Fujii's average albedo 2 * integral of E(mu) mu d(mu), by Simpson's rule.
+double FujiiAverage() {
+    static const double average = [] {
+        const int n = 40;
+        double sum = 0.0;
+        for (int i = 0; i <= n; ++i) {
+            const double mu = double(i) / n;
+            const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+            sum += weight * FujiiAlbedo(mu) * mu;
+        }
+        return 2.0 * sum / n / 3.0;
+    }();
+    return average;
+}
+
+double EnergyPreserving(const Angles& g, double rho) {
+    const double avg = FujiiAverage();
+    const double rhoMs = rho * rho * avg / (1.0 - rho * (1.0 - avg));
+    return rho * Fujii(g) +
+           rhoMs * (1.0 - FujiiAlbedoAt(g.cosI)) * (1.0 - FujiiAlbedoAt(g.cosO)) / (1.0 - avg);
+}
+
+// ---- The sphere as the camera sees it ----------------------------------------
+
+struct SurfacePoint {
+    bool inside = false; // the pixel and its neighbours see the sphere well inside its rim
+    Angles g;
+};
+
+// The ray through the point (x + offset, y + offset) of the picture, from the
+// eye at (0, 0, -2.5) with a vertical field of view of 45 degrees; the sphere
+// is at the origin.
+SurfacePoint SeeSphere(int x, int y, double offset) {
+    const double t = std::tan(Pi / 8.0);
+    const double nx = (2.0 * (x + offset) / Size - 1.0) * t;
+    const double ny = (1.0 - 2.0 * (y + offset) / Size) * t;
+    double d[3] = {nx, ny, 1.0};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& c : d)
+        c /= len;
+    const double e[3] = {0.0, 0.0, -Distance};
+    const double b = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
+    const double c = Distance * Distance - Radius * Radius;
+    const double disc = b * b - c;
+    SurfacePoint sp;
+    // Keep away from the rim by a few pixels' worth of the radius.
+    if (disc <= 0.0 || std::sqrt(Distance * Distance - b * b) > Radius * 0.96)
+        return sp;
+    const double hit = -b - std::sqrt(disc);
+    double p[3], n[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        p[i] = e[i] + hit * d[i];
+        n[i] = p[i] / Radius;
+        v[i] = -d[i];
+    }
+    double l[3] = {-0.6, 2.2, -2.0};
+    const double ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    for (double& k : l)
+        k /= ll;
+    auto dot = [](const double* a, const double* b2) {
+        return a[0] * b2[0] + a[1] * b2[1] + a[2] * b2[2];
+    };
+    sp.inside = true;
+    sp.g.cosI = dot(n, l);
+    sp.g.cosO = dot(n, v);
+    sp.g.s = dot(l, v) - sp.g.cosI * sp.g.cosO;
+    double lt[3], vt[3];
+    for (int i = 0; i < 3; ++i) {
+        lt[i] = l[i] - n[i] * sp.g.cosI;
+        vt[i] = v[i] - n[i] * sp.g.cosO;
+    }
+    const double lengths = std::sqrt(dot(lt, lt) * dot(vt, vt));
+    sp.g.cosPhi = lengths > 1e-6 ? dot(lt, vt) / lengths : 0.0;
+    return sp;
+}
+
+// The colour the shading F (per channel, rho included) gives, in levels.
+using Model = std::function<double(const Angles&, double rho)>;
+
+double Level(double value) {
+    return 255.0 * std::clamp(value, 0.0, 1.0);
+}
+
+// A pixel's colour is the model's at some point of the pixel: at its centre,
+// or at its upper left corner where the rasteriser samples there. The
+// expected level of a channel is the range over both points.
+struct Expected {
+    bool inside = false;
+    double low[3], high[3];
+};
+
+template <typename Colour> Expected Expect(int x, int y, Colour colour) {
+    Expected e;
+    const SurfacePoint corner = SeeSphere(x, y, 0.0), centre = SeeSphere(x, y, 0.5);
+    if (!corner.inside || !centre.inside || corner.g.cosI <= 0.0 || centre.g.cosI <= 0.0)
+        return e;
+    e.inside = true;
+    double a[3], b[3];
+    colour(corner.g, a);
+    colour(centre.g, b);
+    for (int ch = 0; ch < 3; ++ch) {
+        e.low[ch] = std::min(a[ch], b[ch]);
+        e.high[ch] = std::max(a[ch], b[ch]);
+    }
+    return e;
+}
+
+// How far the pixel's level lies outside the expected range, the worst over
+// the lit pixels well inside the sphere in columns [x0, x1); also counts them.
+template <typename Colour>
+double WorstMiss(const Picture& pic, Colour colour, int x0, int x1, int* count) {
+    double worst = 0.0;
+    *count = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Expected e = Expect(x, y, colour);
+            if (!e.inside)
+                continue;
+            ++*count;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double v = pic.At(x, y)[ch];
+                worst = std::max(worst, std::max(e.low[ch] - v, v - e.high[ch]));
+            }
+        }
+    return worst;
+}
+
+double WorstDifference(const Picture& pic, const Model& model, int x0, int x1, int* count) {
+    return WorstMiss(
+        pic,
+        [&](const Angles& g, double* levels) {
+            for (int ch = 0; ch < 3; ++ch)
+                levels[ch] = Level(g.cosI * model(g, Rho[ch]));
+        },
+        x0, x1, count);
+}
+
+const Model ExactModel = [](const Angles& g, double rho) { return rho * OrenNayar(g); };
+const Model FujiiModel = [](const Angles& g, double rho) { return rho * Fujii(g); };
+const Model EnergyModel = [](const Angles& g, double rho) { return EnergyPreserving(g, rho); };
+const Model LambertModel = [](const Angles&, double rho) { return rho; };
+
+TEST(WorkbenchCapture, EachModelMatchesItsFormulaOnTheSphere) {
+    struct Case {
+        const char* name;
+        int presses; // of M
+        Model model;
+        double tolerance; // levels
+    } cases[] = {
+        {"Oren-Nayar (exact)", 1, ExactModel, 2.0},
+        {"Fujii Oren-Nayar", 2, FujiiModel, 2.0},
+        {"Energy-preserving Oren-Nayar", 3, EnergyModel, 2.0},
+        {"Lambert", 4, LambertModel, 2.0},
+    };
+    for (const Case& k : cases) {
+        Capture c = RunWorkbench("model_" + std::to_string(k.presses),
+                                 std::vector<std::string>(size_t(k.presses), "M"));
+        ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+        ASSERT_EQ(c.overlay.size(), 5u) << c.run.out;
+        EXPECT_EQ(c.overlay[0], std::string("Model = ") + k.name + " (Change[M])");
+        int count = 0;
+        const double worst = WorstDifference(c.picture, k.model, 0, Size, &count);
+        EXPECT_GT(count, 20000) << k.name;
+        EXPECT_LE(worst, k.tolerance) << k.name;
+    }
+}
+
+// The pair is the current model and the next: exact | Fujii.
+TEST(WorkbenchCapture, SplitViewShowsBothModelsAndADivider) {
+    Capture c = RunWorkbench("split", {"M", "C"});
+    ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+    ASSERT_FALSE(c.overlay.empty());
+    EXPECT_EQ(c.overlay[0], "Model = Oren-Nayar (exact) | Fujii Oren-Nayar (Change[M])");
+    int left = 0, right = 0;
+    EXPECT_LE(WorstDifference(c.picture, ExactModel, 0, Size / 2, &left), 2.0);
+    EXPECT_LE(WorstDifference(c.picture, FujiiModel, Size / 2 + 1, Size, &right), 2.0);
+    EXPECT_GT(left, 10000);
+    EXPECT_GT(right, 10000);
+    // The two models differ where the divider crosses the sphere, so the
+    // halves are not one model drawn twice.
+    for (int y = 0; y < 400; ++y) {
+        const std::uint8_t* p = c.picture.At(Size / 2, y);
+        ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << "divider at row " << y;
+        ASSERT_FALSE(c.picture.At(Size / 2 - 1, y)[0] == 255 &&
+                     c.picture.At(Size / 2 - 1, y)[2] == 255)
+            << "the divider is one pixel wide, row " << y;
+    }
+}
+
+TEST(WorkbenchCapture, DifferenceViewIsAHeatMapOfThePair) {
+    Capture c = RunWorkbench("difference", {"M", "M", "M", "M", "D"}); // Lambert vs lookup
+    ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+    EXPECT_EQ(c.overlay[0], "Model = Lambert vs Oren-Nayar (lookup) (Change[M])");
+    Capture exactPair = RunWorkbench("difference_exact", {"M", "D"}); // exact vs Fujii
+    ASSERT_EQ(exactPair.run.exitCode, 0) << exactPair.run.err;
+    int count = 0;
+    auto heat = [](const Angles& g, double* levels) {
+        double h = 0.0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const double a = std::min(1.0, g.cosI * ExactModel(g, Rho[ch]));
+            const double b = std::min(1.0, g.cosI * FujiiModel(g, Rho[ch]));
+            h = std::max(h, std::fabs(a - b) * 8.0);
+        }
+        levels[0] = Level(3.0 * h);
+        levels[1] = Level(3.0 * h - 1.0);
+        levels[2] = Level(3.0 * h - 2.0);
+    };
+    // 8 x 3: a level of the pair's difference is 24 levels of the map.
+    EXPECT_LE(WorstMiss(exactPair.picture, heat, 0, Size, &count), 8.0);
+    EXPECT_GT(count, 20000);
+    int hot = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            hot += exactPair.picture.At(x, y)[0] > 128 && exactPair.picture.At(x, y)[2] < 128;
+    EXPECT_GT(hot, 1000); // the map shows something
+}
+
+// Directional albedo by the midpoint rule over the outgoing polar angle (not
+// its cosine, as the program integrates) and the full azimuth.
+double Albedo(const Model& model, double thetaI) {
+    const int n = 400, m = 200;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double theta = 0.5 * Pi * (i + 0.5) / n;
+        for (int j = 0; j < m; ++j) {
+            const double phi = 2.0 * Pi * (j + 0.5) / m;
+            Angles g{std::cos(thetaI), std::cos(theta), std::cos(phi),
+                     std::sin(thetaI) * std::sin(theta) * std::cos(phi)};
+            sum += model(g, 1.0) * std::cos(theta) * std::sin(theta);
+        }
+    }
+    return sum * (0.5 * Pi / n) * (2.0 * Pi / m) / Pi;
+}
+
+TEST(WorkbenchCapture, EnergyLineMatchesAnIntegrationOfOurOwn) {
+    struct Case {
+        int presses;
+        Model model;
+    } cases[] = {{0, ExactModel}, {2, FujiiModel}, {3, EnergyModel}, {4, LambertModel}};
+    for (const Case& k : cases) {
+        std::vector<std::string> presses(size_t(k.presses), "M");
+        presses.push_back("E");
+        Capture c = RunWorkbench("energy_" + std::to_string(k.presses), presses);
+        ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+        ASSERT_EQ(c.overlay.size(), 6u) << c.run.out;
+        double figures[3];
+        ASSERT_EQ(std::sscanf(c.overlay[0].c_str(), "Albedo at 0/60/85 deg = %lf %lf %lf",
+                              &figures[0], &figures[1], &figures[2]),
+                  3)
+            << c.overlay[0];
+        const double angles[3] = {0.0, 60.0, 85.0};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(figures[i], Albedo(k.model, angles[i] * Pi / 180.0), 0.01)
+                << c.overlay[1] << " at " << angles[i];
+    }
+}
+
+// The view a user sees before any workbench key, with and without the
+// workbench's effect in the folder; and after M has gone once round all five
+// models, the same but for the model line.
+TEST(WorkbenchCapture, DefaultViewIsUnchangedUntilAWorkbenchKey) {
+    Capture without = RunWorkbench("default_without", {"A"}, false, false);
+    Capture with = RunWorkbench("default_with", {"A"}, false, true);
+    ASSERT_NE(without.run.exitCode, 0); // A is no key of the capture tool
+    without = RunWorkbench("default_without", {"Left"}, false, false);
+    with = RunWorkbench("default_with", {"Left"}, false, true);
+    ASSERT_EQ(without.run.exitCode, 0) << without.run.err;
+    ASSERT_EQ(with.run.exitCode, 0) << with.run.err;
+    EXPECT_EQ(with.overlay, without.overlay);
+    EXPECT_EQ(with.picture.rgb, without.picture.rgb);
+
+    Capture round = RunWorkbench("default_round", {"Left", "M", "M", "M", "M", "M"}, false);
+    Capture still =
+        RunWorkbench("default_still", {"Left", "Z+X", "Z+X", "Z+X", "Z+X", "Z+X"}, false, false);
+    ASSERT_EQ(round.run.exitCode, 0) << round.run.err;
+    ASSERT_EQ(still.run.exitCode, 0) << still.run.err;
+    ASSERT_EQ(round.overlay.size(), 5u);
+    EXPECT_EQ(round.overlay[0], "Model = Oren-Nayar (lookup) (Change[M])");
+    EXPECT_EQ(std::vector<std::string>(round.overlay.begin() + 1, round.overlay.end()),
+              still.overlay);
+    // Only the rows of the fifth line (its top 20 pixels above the fourth's).
+    const int lineTop = Size - 100;
+    int differing = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            const bool same = std::equal(round.picture.At(x, y), round.picture.At(x, y) + 3,
+                                         still.picture.At(x, y));
+            if (y >= lineTop && y < lineTop + 20)
+                differing += !same;
+            else
+                ASSERT_TRUE(same) << x << "," << y;
+        }
+    EXPECT_GT(differing, 100);
+}
+
+} // namespace
