@@ -34,7 +34,7 @@ DemoApp::DemoApp()
       paramLightPos(nullptr), paramCamPos(nullptr), paramA(nullptr), paramB(nullptr), world(),
       view(), projection(), lightVector(-0.6f, 2.2f, -2.0f, 0.0f), loading(TRUE),
       font(new TextureFont("Arial", 12, FontBold)), keys(), pitch(InitialPitch), yaw(InitialYaw),
-      distance(2.5f), workbench(), workbenchEffect(nullptr), albedoTexture(nullptr) {
+      distance(2.5f), workbench(), mouse(), workbenchEffect(nullptr), albedoTexture(nullptr) {
     windowTitle = "main";
     creationWidth = 512;
     creationHeight = 512;
@@ -102,5 +102,6 @@ LRESULT DemoApp::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     // A key's first message only: the auto-repeats have bit 30 set.
     if (message == WM_KEYDOWN && (lParam & (1L << 30)) == 0)
         OnWorkbenchKey(wParam);
+    OnWorkbenchMouse(message, wParam, lParam);
     return AppShell::HandleMessage(hwnd, message, wParam, lParam);
 }

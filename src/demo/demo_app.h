@@ -91,6 +91,8 @@ protected:
 
     // Workbench (workbench_views.cpp).
     void OnWorkbenchKey(WPARAM key);
+    bool OnWorkbenchMouse(UINT message, WPARAM wParam, LPARAM lParam); // workbench_mouse.cpp
+    void SwingLight(float across, float upDown);
     void CreateWorkbenchEffect();
     HRESULT ResetWorkbench();
     void LoseWorkbench();
@@ -123,6 +125,12 @@ protected:
     float yaw;
     float distance;
     WorkbenchState workbench;
+    struct MouseDrag {
+        int x = 0; // the cursor's last client position
+        int y = 0;
+        bool left = false; // a drag with that button is on
+        bool right = false;
+    } mouse;
     ID3DXEffect* workbenchEffect;
     IDirect3DTexture9* albedoTexture;
 };

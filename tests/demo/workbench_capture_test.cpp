@@ -21,6 +21,9 @@ constexpr double Sigma = 0.7; // the demo's opening roughness
 constexpr double Rho[3] = {0.7, 0.5, 0.3};
 constexpr double Distance = 2.5;
 constexpr int Size = 512;
+// The demo's light direction, towards the light, in the view's axes; a right
+// drag turns it.
+double Light[3] = {-0.6, 2.2, -2.0};
 
 // A UV sphere of radius 0.5 around (0, 0.5, 0): the demo lowers its model by
 // half a unit, so the sphere's centre is where the view turns.
@@ -79,7 +82,8 @@ struct Capture {
 // Each key in `presses` is held over one frame of its own, with a free frame
 // after it, so that every press is a new key-down.
 Capture RunWorkbench(const std::string& name, const std::vector<std::string>& presses,
-                     bool sphere = true, bool workbenchEffect = true) {
+                     bool sphere = true, bool workbenchEffect = true,
+                     const std::vector<std::string>& extra = {}) {
     MediaFolder folder("workbench_" + name);
     if (sphere)
         folder.WriteFile("dog.x", SphereX());
@@ -97,6 +101,7 @@ Capture RunWorkbench(const std::string& name, const std::vector<std::string>& pr
         args.push_back(presses[i] + "@" + std::to_string((2 * i + 1) * dt - 0.01) + "-" +
                        std::to_string((2 * i + 2) * dt + 0.01));
     }
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("out.png");
     Capture c;
     c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL, args);
@@ -222,7 +227,7 @@ SurfacePoint SeeSphere(int x, int y, double offset) {
         n[i] = p[i] / Radius;
         v[i] = -d[i];
     }
-    double l[3] = {-0.6, 2.2, -2.0};
+    double l[3] = {Light[0], Light[1], Light[2]};
     const double ll = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
     for (double& k : l)
         k /= ll;
@@ -460,6 +465,79 @@ TEST(WorkbenchCapture, DefaultViewIsUnchangedUntilAWorkbenchKey) {
                 ASSERT_TRUE(same) << x << "," << y;
         }
     EXPECT_GT(differing, 100);
+}
+
+// Mouse actions in the frames after the presses: the cursor to (200, 200),
+// a button down, the cursor by (dx, dy), the button up.
+std::vector<std::string> Drag(const std::string& button, int dx, int dy, double start) {
+    auto at = [&](double t) { return "@" + std::to_string(start + t); };
+    return {
+        "--mouse", "move:200,200" + at(0.05),
+        "--mouse", button + "down" + at(0.15),
+        "--mouse", "move:" + std::to_string(200 + dx) + "," + std::to_string(200 + dy) + at(0.25),
+        "--mouse", button + "up" + at(0.35)};
+}
+
+// Left drag against the arrow keys (0.01 rad a pixel: 50 pixels are half a
+// second of a key), the wheel against Z and X (0.1 a notch, never nearer
+// than 0.5). Each run has 22 frames of 0.1 s; a hold of n frames covers the
+// n frames after the first.
+TEST(WorkbenchCapture, MouseTurnsTheModelAndMovesTheCamera) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> mouse;
+        const char* hold; // the keys that do the same
+    } cases[] = {
+        {"drag_left", Drag("l", -50, 0, 0.0), "Left@0.05-0.65"},
+        {"drag_up", Drag("l", 0, -30, 0.0), "Up@0.05-0.45"},
+        {"drag_right_down", Drag("l", 40, 20, 0.0), "Right@0.05-0.55"},
+        {"wheel_back", {"--mouse", "wheel:-5@0.05"}, "Z@0.05-0.65"},
+        // 25 notches nearer stop at 0.5, and 10 back are then at 1.5.
+        {"wheel_near", {"--mouse", "wheel:25@0.05", "--mouse", "wheel:-10@0.15"}, "X@0.05-1.15"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> frames = {"--frames", "22"};
+        std::vector<std::string> mouse = k.mouse;
+        mouse.insert(mouse.end(), frames.begin(), frames.end());
+        Capture byMouse = RunWorkbench("mouse_" + std::string(k.name), {}, false, false, mouse);
+        std::vector<std::string> keys = {"--hold", k.hold, "--frames", "22"};
+        Capture byKeys = RunWorkbench("keys_" + std::string(k.name), {}, false, false, keys);
+        ASSERT_EQ(byMouse.run.exitCode, 0) << byMouse.run.err;
+        ASSERT_EQ(byKeys.run.exitCode, 0) << byKeys.run.err;
+        if (std::string(k.name) == "drag_right_down") {
+            // Down and right together: the pitch is not what Right alone gives.
+            EXPECT_NE(byMouse.picture.rgb, byKeys.picture.rgb) << k.name;
+            keys = {"--hold", "Right@0.05-0.55", "--hold", "Down@0.05-0.35", "--frames", "22"};
+            byKeys = RunWorkbench("keys_" + std::string(k.name), {}, false, false, keys);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < byMouse.picture.rgb.size(); ++i)
+            differing += std::abs(int(byMouse.picture.rgb[i]) - int(byKeys.picture.rgb[i])) > 1;
+        // The keys sum a frame's step at a time, the mouse in one step: the
+        // last bits of the angles and distances may differ, and a few pixels
+        // on edges with them.
+        EXPECT_LT(differing, 50) << k.name;
+    }
+}
+
+// A right drag of 40 pixels to the right turns the light by 0.4 rad about the
+// view's vertical axis, towards the right: Lambert on the sphere shows it.
+TEST(WorkbenchCapture, RightDragTurnsTheLight) {
+    std::vector<std::string> drag = Drag("r", 40, 0, 0.95);
+    drag.insert(drag.end(), {"--frames", "16"});
+    Capture c = RunWorkbench("light", {"M", "M", "M", "M"}, true, true, drag);
+    ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+    ASSERT_EQ(c.overlay[0], "Model = Lambert (Change[M])");
+    const double saved[3] = {Light[0], Light[1], Light[2]};
+    const double a = -0.4;
+    Light[0] = saved[0] * std::cos(a) + saved[2] * std::sin(a);
+    Light[2] = saved[2] * std::cos(a) - saved[0] * std::sin(a);
+    int count = 0;
+    const double worst = WorstDifference(c.picture, LambertModel, 0, Size, &count);
+    std::copy(saved, saved + 3, Light);
+    EXPECT_GT(count, 20000);
+    EXPECT_LE(worst, 2.0);
+    EXPECT_GT(Light[0] * std::cos(a) + Light[2] * std::sin(a), Light[0]); // to the right
 }
 
 } // namespace

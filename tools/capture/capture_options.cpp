@@ -17,6 +17,8 @@ const char* const CaptureUsage =
     "  --hold KEYS@T0-T1  hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one "
     "or\n"
     "                     more of Up Down Left Right Z X Q W M C D E P joined by '+'\n"
+    "  --mouse ACTION@T   at clock time T: move:X,Y, ldown, lup, rdown, rup or wheel:N;\n"
+    "                     repeatable\n"
     "  --size WxH         client area (default 512x512)\n"
     "  --machine FILE     machine description to enumerate instead of the real machine\n"
     "  --print-overlay    print the overlay lines of the last frame, top line first\n";
@@ -86,6 +88,44 @@ bool ParseHold(const std::string& text, KeyHold* out) {
     return true;
 }
 
+bool ParseMouse(const std::string& text, MouseAction* out) {
+    const size_t at = text.rfind('@');
+    if (at == std::string::npos || !ParseDouble(text.substr(at + 1), &out->time) || out->time < 0)
+        return false;
+    const std::string action = text.substr(0, at);
+    static const struct {
+        const char* name;
+        MouseAction::Kind kind;
+    } plain[] = {{"ldown", MouseAction::LeftDown},
+                 {"lup", MouseAction::LeftUp},
+                 {"rdown", MouseAction::RightDown},
+                 {"rup", MouseAction::RightUp}};
+    for (const auto& p : plain)
+        if (action == p.name) {
+            out->kind = p.kind;
+            return true;
+        }
+    double x = 0;
+    if (action.rfind("wheel:", 0) == 0) {
+        if (!ParseDouble(action.substr(6), &x) || x != std::floor(x) || std::fabs(x) > 100)
+            return false;
+        out->kind = MouseAction::Wheel;
+        out->x = static_cast<int>(x);
+        return true;
+    }
+    const size_t comma = action.find(',');
+    if (action.rfind("move:", 0) == 0 && comma != std::string::npos) {
+        int ix = 0, iy = 0;
+        if (!ParseInt(action.substr(5, comma - 5), &ix) || !ParseInt(action.substr(comma + 1), &iy))
+            return false;
+        out->kind = MouseAction::Move;
+        out->x = ix;
+        out->y = iy;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out,
@@ -128,6 +168,17 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                 return false;
             }
             o.holds.push_back(hold);
+        } else if (a == "--mouse") {
+            if (!value(&v))
+                return false;
+            MouseAction action{};
+            if (!ParseMouse(v, &action)) {
+                *error = "--mouse wants ACTION@T (move:X,Y ldown lup rdown rup wheel:N, T >= 0), "
+                         "not '" +
+                         v + "'";
+                return false;
+            }
+            o.mouse.push_back(action);
         } else if (a == "--size") {
             if (!value(&v))
                 return false;

@@ -36,10 +36,32 @@ public:
             if (!held_.count(key))
                 rd::host::PerformAction(rd::host::script::KeyDown(key));
         held_ = wanted;
+        for (const MouseAction& m : options_.mouse)
+            if (m.time > from && m.time <= now_)
+                rd::host::PerformAction(Script(m));
         rd::win32::AdvanceScriptedClock(options_.dt);
     }
 
 private:
+    static rd::host::ScriptAction Script(const MouseAction& m) {
+        namespace script = rd::host::script;
+        switch (m.kind) {
+        case MouseAction::Move:
+            return script::MouseMove(m.x, m.y);
+        case MouseAction::LeftDown:
+            return script::MouseButton(VK_LBUTTON, true);
+        case MouseAction::LeftUp:
+            return script::MouseButton(VK_LBUTTON, false);
+        case MouseAction::RightDown:
+            return script::MouseButton(VK_RBUTTON, true);
+        case MouseAction::RightUp:
+            return script::MouseButton(VK_RBUTTON, false);
+        case MouseAction::Wheel:
+            break;
+        }
+        return script::MouseWheel(m.x);
+    }
+
     const CaptureOptions& options_;
     double now_ = 0.0;
     std::set<int> held_;
