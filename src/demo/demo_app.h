@@ -11,7 +11,11 @@
 //                  until one of its keys is pressed
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "demo/workbench.h"
+#include "demo/workbench_png.h"
 #include "platform/d3dx/d3dx9.h"
 #include "shell/app_shell.h"
 
@@ -74,6 +78,10 @@ public:
     static constexpr int WorkbenchLineCount = 3;
     int WorkbenchOverlayLines(char lines[WorkbenchLineCount][MAX_PATH]) const;
 
+    // What a screenshot records in its text chunks: roughness, model, yaw,
+    // pitch, distance, light, and the device and mode lines.
+    std::vector<PngText> DescribeFrame() const;
+
 protected:
     // The parameters of an effect that shades the model.
     struct ShadingHandles {
@@ -93,6 +101,9 @@ protected:
     void OnWorkbenchKey(WPARAM key);
     bool OnWorkbenchMouse(UINT message, WPARAM wParam, LPARAM lParam); // workbench_mouse.cpp
     void SwingLight(float across, float upDown);
+    // workbench_screenshot.cpp
+    bool ReadFrame(std::vector<std::uint8_t>* rgb, int* width, int* height);
+    void SaveScreenshot();
     void CreateWorkbenchEffect();
     HRESULT ResetWorkbench();
     void LoseWorkbench();
@@ -131,6 +142,9 @@ protected:
         bool left = false; // a drag with that button is on
         bool right = false;
     } mouse;
+    bool screenshotPending = false; // F12 was pressed: the next frame is saved
+    char savedName[64] = {};
+    float savedAt = -1e30f; // when the last screenshot was saved; the overlay names it for a while
     ID3DXEffect* workbenchEffect;
     IDirect3DTexture9* albedoTexture;
 };

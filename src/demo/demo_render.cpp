@@ -32,6 +32,8 @@ HRESULT DemoApp::OnFrameRender() {
     DrawWorkbenchPlot();
 
     d3dDevice->EndScene();
+    if (screenshotPending)
+        SaveScreenshot();
     return S_OK;
 }
 

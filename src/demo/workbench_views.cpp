@@ -16,6 +16,7 @@ constexpr double EnergyAngles[3] = {0.0, 60.0, 85.0}; // degrees
 constexpr const char* TechniqueNames[ShadingModelCount] = {"TLookup", "TExact", "TFujii", "TEnergy",
                                                            "TLambert"};
 
+constexpr float SavedNoticeSeconds = 2.0f;
 constexpr D3DCOLOR DividerColour = 0xFFFFFFFF;
 
 // The reflectance plot.
@@ -56,6 +57,11 @@ void FillAlbedo(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2
 
 void DemoApp::OnWorkbenchKey(WPARAM key) {
     switch (key) {
+    case VK_F12:
+        // A screenshot is no workbench view: it leaves the overlay as it is
+        // but for its notice.
+        screenshotPending = true;
+        return;
     case 'M':
         if (workbenchEffect)
             workbench.model = NextShadingModel(workbench.model);
@@ -152,23 +158,26 @@ void DemoApp::UpdateWorkbench() {
 }
 
 int DemoApp::WorkbenchOverlayLines(char lines[WorkbenchLineCount][MAX_PATH]) const {
-    if (!workbench.active)
-        return 0;
     int count = 0;
-    const char* current = ShadingModelName(workbench.model);
-    if (!workbenchEffect)
-        std::snprintf(lines[count++], MAX_PATH, "Model = %s (%s not loaded)", current,
-                      WorkbenchEffectFile);
-    else if (workbench.split || workbench.difference)
-        std::snprintf(lines[count++], MAX_PATH, "Model = %s %s %s (Change[M])", current,
-                      workbench.split ? "|" : "vs",
-                      ShadingModelName(NextShadingModel(workbench.model)));
-    else
-        std::snprintf(lines[count++], MAX_PATH, "Model = %s (Change[M])", current);
-    if (workbench.energyLine)
-        std::snprintf(lines[count++], MAX_PATH,
-                      "Albedo at 0/60/85 deg = %.2f %.2f %.2f (Toggle[E])", workbench.albedo[0],
-                      workbench.albedo[1], workbench.albedo[2]);
+    if (workbench.active) {
+        const char* current = ShadingModelName(workbench.model);
+        if (!workbenchEffect)
+            std::snprintf(lines[count++], MAX_PATH, "Model = %s (%s not loaded)", current,
+                          WorkbenchEffectFile);
+        else if (workbench.split || workbench.difference)
+            std::snprintf(lines[count++], MAX_PATH, "Model = %s %s %s (Change[M])", current,
+                          workbench.split ? "|" : "vs",
+                          ShadingModelName(NextShadingModel(workbench.model)));
+        else
+            std::snprintf(lines[count++], MAX_PATH, "Model = %s (Change[M])", current);
+        if (workbench.energyLine)
+            std::snprintf(lines[count++], MAX_PATH,
+                          "Albedo at 0/60/85 deg = %.2f %.2f %.2f (Toggle[E])", workbench.albedo[0],
+                          workbench.albedo[1], workbench.albedo[2]);
+    }
+    // From the frame after the one saved, which the picture shows as it was.
+    if (appTime > savedAt && appTime < savedAt + SavedNoticeSeconds)
+        std::snprintf(lines[count++], MAX_PATH, "Saved %s", savedName);
     return count;
 }
 

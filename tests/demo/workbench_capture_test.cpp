@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "capture_runner.h"
@@ -538,6 +542,98 @@ TEST(WorkbenchCapture, RightDragTurnsTheLight) {
     EXPECT_GT(count, 20000);
     EXPECT_LE(worst, 2.0);
     EXPECT_GT(Light[0] * std::cos(a) + Light[2] * std::sin(a), Light[0]); // to the right
+}
+
+// The text chunks of a PNG file, each chunk's CRC checked on the way (the
+// CRC of the PNG standard, bit by bit).
+bool ReadTextChunks(const std::string& path, std::map<std::string, std::string>* text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (d.size() < 8 || d.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return false;
+    auto word = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<std::uint8_t>(d[at + size_t(i)]);
+        return v;
+    };
+    for (size_t at = 8; at + 12 <= d.size();) {
+        const std::uint32_t length = word(at);
+        if (at + 12 + length > d.size())
+            return false;
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = at + 4; i < at + 8 + length; ++i) {
+            crc ^= static_cast<std::uint8_t>(d[i]);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        if ((crc ^ 0xFFFFFFFFu) != word(at + 8 + length))
+            return false;
+        if (d.compare(at + 4, 4, "tEXt") == 0) {
+            const std::string body = d.substr(at + 8, length);
+            const size_t zero = body.find('\0');
+            if (zero == std::string::npos)
+                return false;
+            (*text)[body.substr(0, zero)] = body.substr(zero + 1);
+        }
+        at += 12 + length;
+    }
+    return true;
+}
+
+// F12 in the last frame: the demo's screenshot and the capture tool's picture
+// are that frame, with the same chunks; the notice shows for two seconds.
+TEST(WorkbenchCapture, ScreenshotRecordsItsSettings) {
+    MediaFolder folder("workbench_screenshot");
+    folder.LinkMedia("dog.x");
+    folder.LinkMedia("hlsl.fx");
+    folder.LinkMedia("workbench.fx");
+    ToolRun run = RunIn(folder.Path(), RD_CAPTURE_TOOL,
+                        {"--dt", "0.1", "--frames", "5", "--hold", "M@0.05-0.25", "--hold",
+                         "F12@0.35-0.55", "--print-overlay", "out.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream out(run.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << run.out; // the saved file's name, then five overlay lines
+    const std::string name = lines[0];
+    EXPECT_TRUE(std::regex_match(name, std::regex("roughdiffuse-[0-9]{8}-[0-9]{6}\\.png"))) << name;
+
+    std::map<std::string, std::string> shot, capture;
+    ASSERT_TRUE(ReadTextChunks(folder.Path() + "/" + name, &shot));
+    ASSERT_TRUE(ReadTextChunks(folder.Path() + "/out.png", &capture));
+    EXPECT_EQ(shot, capture);
+    const std::map<std::string, std::string> want = {
+        {"Roughness", "0.700000"}, {"Model", "Oren-Nayar (exact)"},
+        {"Yaw", "1.570796"},       {"Pitch", "-0.412715"},
+        {"Distance", "2.500000"},  {"Light", "-0.600000 2.200000 -2.000000"},
+        {"Device", lines[3]},      {"Mode", lines[2]},
+    };
+    EXPECT_EQ(shot, want);
+    Picture a, b;
+    ASSERT_TRUE(LoadPicture(folder.Path() + "/" + name, &a));
+    ASSERT_TRUE(LoadPicture(folder.Path() + "/out.png", &b));
+    EXPECT_EQ(a.rgb, b.rgb);
+
+    // The notice, above the model line, until two seconds have passed.
+    for (const char* frames : {"20", "30"}) {
+        MediaFolder later(std::string("workbench_screenshot_") + frames);
+        later.LinkMedia("dog.x");
+        later.LinkMedia("hlsl.fx");
+        run = RunIn(later.Path(), RD_CAPTURE_TOOL,
+                    {"--dt", "0.1", "--frames", frames, "--hold", "F12@0.05-0.25",
+                     "--print-overlay", "out.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::istringstream o(run.out);
+        std::string first, second;
+        std::getline(o, first);
+        std::getline(o, second);
+        if (std::string(frames) == "20")
+            EXPECT_EQ(second, "Saved " + first);
+        else
+            EXPECT_NE(second.rfind("Saved", 0), 0u) << run.out;
+    }
 }
 
 } // namespace

@@ -16,7 +16,7 @@ const char* const CaptureUsage =
     "(default 1/60)\n"
     "  --hold KEYS@T0-T1  hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one "
     "or\n"
-    "                     more of Up Down Left Right Z X Q W M C D E P joined by '+'\n"
+    "                     more of Up Down Left Right Z X Q W M C D E P F12 joined by '+'\n"
     "  --mouse ACTION@T   at clock time T: move:X,Y, ldown, lup, rdown, rup or wheel:N;\n"
     "                     repeatable\n"
     "  --size WxH         client area (default 512x512)\n"
@@ -56,7 +56,7 @@ int KeyCode(const std::string& name) {
     } keys[] = {{"Up", VK_UP}, {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},
                 {"Z", 'Z'},    {"X", 'X'},        {"Q", 'Q'},        {"W", 'W'},
                 {"M", 'M'},    {"C", 'C'},        {"D", 'D'},        {"E", 'E'},
-                {"P", 'P'}};
+                {"P", 'P'},    {"F12", VK_F12}};
     for (const auto& k : keys)
         if (name == k.name)
             return k.code;
@@ -161,10 +161,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                 return false;
             KeyHold hold;
             if (!ParseHold(v, &hold)) {
-                *error =
-                    "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W M C D E P joined by "
-                    "'+', T0 <= T1), not '" +
-                    v + "'";
+                *error = "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W M C D E P F12 "
+                         "joined by "
+                         "'+', T0 <= T1), not '" +
+                         v + "'";
                 return false;
             }
             o.holds.push_back(hold);

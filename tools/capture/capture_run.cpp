@@ -93,6 +93,7 @@ public:
             driver_.PrepareFrame();
             return;
         }
+        result_.text = DescribeFrame();
         result_.overlayTopFirst.clear();
         for (int i = extraCount - 1; i >= 0; --i)
             result_.overlayTopFirst.emplace_back(extra[i]);

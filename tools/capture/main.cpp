@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "capture_options.h"
 #include "capture_run.h"
 
@@ -27,9 +25,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", result.failure.c_str());
         return 1;
     }
-    if (!stbi_write_png(options.outPath.c_str(), result.width, result.height, 3, result.rgb.data(),
-                        result.width * 3)) {
-        std::fprintf(stderr, "roughdiffuse-capture: cannot write %s\n", options.outPath.c_str());
+    const std::vector<std::uint8_t> png =
+        EncodePng(result.rgb.data(), result.width, result.height, result.text);
+    std::string writeError = "the picture could not be encoded";
+    if (png.empty() || !WriteBytesToFile(options.outPath, png, &writeError)) {
+        std::fprintf(stderr, "roughdiffuse-capture: %s\n", writeError.c_str());
         return 1;
     }
     if (options.printOverlay)
