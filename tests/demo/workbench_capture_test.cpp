@@ -636,4 +636,51 @@ TEST(WorkbenchCapture, ScreenshotRecordsItsSettings) {
     }
 }
 
+TEST(WorkbenchCapture, HelpAndVersionOnBothPrograms) {
+    MediaFolder folder("workbench_help");
+    for (const char* program : {RD_CAPTURE_TOOL, RD_PROGRAM}) {
+        ToolRun help = RunIn(folder.Path(), program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0) << program;
+        EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << program << ": " << help.out;
+        EXPECT_TRUE(help.err.empty()) << help.err;
+        ToolRun version = RunIn(folder.Path(), program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << program;
+        EXPECT_TRUE(std::regex_match(
+            version.out, std::regex("roughdiffuse(-capture)? [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << version.out;
+    }
+    ToolRun unknown = RunIn(folder.Path(), RD_PROGRAM, {"--frobnicate"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos) << unknown.err;
+}
+
+// The tool laid out as installed (bin/ and share/roughdiffuse/), run from a
+// folder without media: it draws the installed dog and writes where it was
+// asked to.
+TEST(WorkbenchCapture, CaptureToolFindsTheInstalledMedia) {
+    namespace fs = std::filesystem;
+    MediaFolder root("workbench_installed");
+    const fs::path prefix = root.Path();
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/roughdiffuse");
+    fs::create_directories(prefix / "elsewhere");
+    fs::copy_file(RD_CAPTURE_TOOL, prefix / "bin/roughdiffuse-capture");
+    for (const char* file : {"dog.x", "hlsl.fx", "workbench.fx"})
+        fs::create_symlink(fs::path(RD_MEDIA_DIR) / file, prefix / "share/roughdiffuse" / file);
+    ToolRun run =
+        RunIn((prefix / "elsewhere").string(), (prefix / "bin/roughdiffuse-capture").string(),
+              {"--print-overlay", "out.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture picture;
+    EXPECT_TRUE(LoadPicture((prefix / "elsewhere/out.png").string(), &picture));
+    EXPECT_EQ(picture.width, Size);
+    EXPECT_FALSE(fs::exists(prefix / "share/roughdiffuse/out.png"));
+
+    // Without media anywhere, the usual report names the file.
+    fs::remove(prefix / "share/roughdiffuse/dog.x");
+    run = RunIn((prefix / "elsewhere").string(), (prefix / "bin/roughdiffuse-capture").string(),
+                {"out2.png"});
+    EXPECT_EQ(run.exitCode, 1);
+}
+
 } // namespace

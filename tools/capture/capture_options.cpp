@@ -9,8 +9,8 @@
 namespace rd::capture {
 
 const char* const CaptureUsage =
-    "usage: roughdiffuse-capture [options] OUT.png   (run from the folder with dog.x and "
-    "hlsl.fx)\n"
+    "usage: roughdiffuse-capture [options] OUT.png\n"
+    "  Runs in the current folder when it holds dog.x, else in the installed media folder.\n"
     "  --frames N         frames to draw (default 1)\n"
     "  --dt SECONDS       the scripted clock advances by this much before each frame "
     "(default 1/60)\n"
@@ -21,7 +21,8 @@ const char* const CaptureUsage =
     "                     repeatable\n"
     "  --size WxH         client area (default 512x512)\n"
     "  --machine FILE     machine description to enumerate instead of the real machine\n"
-    "  --print-overlay    print the overlay lines of the last frame, top line first\n";
+    "  --print-overlay    print the overlay lines of the last frame, top line first\n"
+    "  --help             this text;  --version  the version\n";
 
 namespace {
 
@@ -194,6 +195,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                 return false;
         } else if (a == "--print-overlay") {
             o.printOverlay = true;
+        } else if (a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (!a.empty() && a[0] == '-') {
             *error = "unknown option " + a;
             return false;
@@ -204,7 +209,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
             return false;
         }
     }
-    if (o.outPath.empty()) {
+    if (o.outPath.empty() && !o.help && !o.version) {
         *error = "no output file";
         return false;
     }

@@ -11,7 +11,8 @@
 //                          rup, wheel:N (N notches, positive away from the user); repeatable
 //     --size WxH           client area (default 512x512)
 //     --machine FILE       machine description to enumerate instead of the real machine
-//     --print-overlay      print the four overlay lines of the last frame, top line first
+//     --print-overlay      print the overlay lines of the last frame, top line first
+//     --help, --version    the usage or the version on standard output, and nothing else
 #pragma once
 
 #include <string>
@@ -43,6 +44,8 @@ struct CaptureOptions {
     int height = 512;
     std::string machinePath;
     bool printOverlay = false;
+    bool help = false;    // --help: the usage on standard output, nothing drawn
+    bool version = false; // --version
     std::string outPath;
 };
 

@@ -3,7 +3,9 @@
 // 1 when the program made a fatal report (its text goes to standard error) or
 // ended early; 2 for a bad command line.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "capture_options.h"
@@ -17,6 +19,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "roughdiffuse-capture: %s\n%s", error.c_str(),
                      rd::capture::CaptureUsage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(rd::capture::CaptureUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("roughdiffuse-capture %s\n", RD_VERSION);
+        return 0;
+    }
+    // Without the media here, the installed media folder beside the tool's
+    // own; the files of the command line stay where it means them.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path media = fs::canonical("/proc/self/exe", ec).parent_path() / RD_TOOL_TO_MEDIA;
+    if (!fs::exists("dog.x", ec) && fs::exists(media / "dog.x", ec)) {
+        options.outPath = fs::absolute(options.outPath, ec).string();
+        if (!options.machinePath.empty())
+            options.machinePath = fs::absolute(options.machinePath, ec).string();
+        fs::current_path(media, ec);
+        if (ec) {
+            std::fprintf(stderr, "roughdiffuse-capture: cannot change to %s: %s\n",
+                         media.string().c_str(), ec.message().c_str());
+            return 1;
+        }
     }
     rd::capture::CaptureResult result = rd::capture::RunCapture(options);
     for (const std::string& box : result.otherBoxes)
