@@ -636,6 +636,53 @@ TEST(WorkbenchCapture, ScreenshotRecordsItsSettings) {
     }
 }
 
+// P with the exact model: in the plot's 160 x 160 pixels in the upper right
+// corner, the Lambert circle (60 pixels for pi f = 1) in grey, and the
+// model's curves for 30 and 60 degrees of incidence where the formula puts
+// them: the light's side to the left, 20 pixels above the bottom edge the
+// surface.
+TEST(WorkbenchCapture, PlotShowsTheModelBesideLambert) {
+    Capture c = RunWorkbench("plot", {"M", "P"});
+    ASSERT_EQ(c.run.exitCode, 0) << c.run.err;
+    const double cx = Size - 80.0, cy = 140.0, unit = 60.0;
+    auto near = [&](double x, double y, auto is) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px = int(std::floor(x)) + dx, py = int(std::floor(y)) + dy;
+                if (px >= 0 && px < Size && py >= 0 && py < Size && is(c.picture.At(px, py)))
+                    return true;
+            }
+        return false;
+    };
+    auto grey = [](const std::uint8_t* p) {
+        return p[0] == p[1] && p[1] == p[2] && p[0] > 100 && p[0] < 160;
+    };
+    auto yellow = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 80; };
+    auto cyan = [](const std::uint8_t* p) { return p[0] < 100 && p[1] > 150 && p[2] > 200; };
+    int checked = 0;
+    for (int deg = -80; deg <= 80; deg += 10) {
+        const double t = deg * Pi / 180.0;
+        EXPECT_TRUE(near(cx + unit * std::sin(t), cy - unit * std::cos(t), grey)) << deg;
+        // In the plane of incidence: azimuth 0 on the light's side, pi beyond.
+        auto value = [&](double incidence) {
+            const double ti = incidence * Pi / 180.0;
+            Angles g{std::cos(ti), std::cos(std::fabs(t)), deg < 0 ? 1.0 : -1.0, 0.0};
+            return std::min(OrenNayar(g) * unit, 78.0);
+        };
+        const double r30 = value(30.0), r60 = value(60.0);
+        if (std::fabs(r30 - r60) < 5.0 || std::fabs(r30 - unit) < 4.0 ||
+            std::fabs(r60 - unit) < 4.0)
+            continue;
+        ++checked;
+        EXPECT_TRUE(near(cx + r30 * std::sin(t), cy - r30 * std::cos(t), yellow)) << deg;
+        EXPECT_TRUE(near(cx + r60 * std::sin(t), cy - r60 * std::cos(t), cyan)) << deg;
+    }
+    EXPECT_GT(checked, 3);
+    // Nothing of it outside its square.
+    for (int y = 0; y < 160; ++y)
+        EXPECT_FALSE(yellow(c.picture.At(Size - 161, y)) || grey(c.picture.At(Size - 161, y)));
+}
+
 TEST(WorkbenchCapture, HelpAndVersionOnBothPrograms) {
     MediaFolder folder("workbench_help");
     for (const char* program : {RD_CAPTURE_TOOL, RD_PROGRAM}) {
