@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "demo/workbench.h"
@@ -48,6 +49,10 @@ RoughnessCoefficients ComputeRoughnessCoefficients(float roughness);
 // smaller and larger texture coordinate. Only out.x is written.
 void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
                 void* userData);
+
+// The model the demos constructed after this call load instead of dog.x
+// (the program's command line names it).
+void UseDemoModelFile(const std::string& path);
 
 class DemoApp : public AppShell {
 public:
@@ -135,6 +140,7 @@ protected:
     float pitch;
     float yaw;
     float distance;
+    std::string modelFile; // dog.x unless a model was named
     WorkbenchState workbench;
     struct MouseDrag {
         int x = 0; // the cursor's last client position

@@ -31,9 +31,11 @@ HRESULT DemoApp::CheckDevice(const D3DCAPS9* deviceCaps, DWORD flags, D3DFORMAT 
 }
 
 HRESULT DemoApp::OnDeviceCreated() {
-    HRESULT hr = mesh->LoadFromFile(d3dDevice, "dog.x");
+    HRESULT hr = mesh->LoadFromFile(d3dDevice, modelFile.c_str());
+    // A model named on the command line is named in the report.
     if (FAILED(hr))
-        return DXTrace(TraceFileName, static_cast<DWORD>(__LINE__), hr, "LoadCar", FALSE);
+        return DXTrace(TraceFileName, static_cast<DWORD>(__LINE__), hr,
+                       modelFile == "dog.x" ? "LoadCar" : modelFile.c_str(), FALSE);
 
     ID3DXBuffer* errors = nullptr;
     hr = D3DXCreateEffectFromFile(d3dDevice, "hlsl.fx", nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,

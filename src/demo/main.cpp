@@ -8,8 +8,9 @@
 namespace {
 
 const char* const Usage =
-    "usage: roughdiffuse [--help | --version]\n"
+    "usage: roughdiffuse [--help | --version] [MODEL]\n"
     "  The rough-diffuse lighting demo; run it from the folder with dog.x and hlsl.fx.\n"
+    "  MODEL replaces dog.x: an X file, or glTF 2.0, OBJ, PLY or another format Assimp reads.\n"
     "  Arrows turn the model, Z/X move the camera, Q/W change the roughness, F2 the device.\n"
     "  Workbench: M model, C split view, D difference view, E energy line, P reflectance\n"
     "  plot, F12 screenshot; left drag turns, right drag moves the light, wheel moves.\n";
@@ -26,8 +27,11 @@ int main(int argc, char** argv) {
             std::printf("roughdiffuse %s\n", RD_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "roughdiffuse: unknown argument '%s'\n%s", argv[i], Usage);
-        return 2;
+        if (argv[i][0] == '-' || i + 1 < argc) {
+            std::fprintf(stderr, "roughdiffuse: unknown argument '%s'\n%s", argv[i], Usage);
+            return 2;
+        }
+        UseDemoModelFile(argv[i]);
     }
     return RunApplication<DemoApp>(GetModuleHandleA(nullptr));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -681,6 +682,218 @@ TEST(WorkbenchCapture, PlotShowsTheModelBesideLambert) {
     // Nothing of it outside its square.
     for (int y = 0; y < 160; ++y)
         EXPECT_FALSE(yellow(c.picture.At(Size - 161, y)) || grey(c.picture.At(Size - 161, y)));
+}
+
+// A lumpy, lopsided ball (so that a mirrored or inside-out load shows), as
+// vertices with normals and triangles, in Direct3D's left-handed axes with
+// clockwise front faces.
+struct Shape {
+    std::vector<std::array<double, 6>> vertices; // position, normal
+    std::vector<std::array<int, 3>> faces;
+};
+
+Shape Lump() {
+    Shape shape;
+    const int slices = 48, stacks = 24;
+    auto point = [](double theta, double phi) {
+        const double r =
+            0.4 + 0.08 * std::sin(3.0 * phi) * std::sin(theta) + 0.05 * std::cos(theta);
+        return std::array<double, 3>{0.1 + r * std::sin(theta) * std::cos(phi),
+                                     0.5 + r * std::cos(theta),
+                                     r * std::sin(theta) * std::sin(phi)};
+    };
+    for (int i = 0; i <= stacks; ++i)
+        for (int j = 0; j <= slices; ++j) {
+            const double theta = Pi * i / stacks, phi = 2.0 * Pi * j / slices, h = 1e-4;
+            const auto p = point(theta, phi);
+            // The normal from the surface's two tangents (the poles by the
+            // radial direction).
+            const auto a = point(theta + h, phi), b = point(theta, phi + h);
+            double t1[3], t2[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                t1[k] = a[size_t(k)] - p[size_t(k)];
+                t2[k] = b[size_t(k)] - p[size_t(k)];
+            }
+            // t2 x t1 points outwards.
+            n[0] = t2[1] * t1[2] - t2[2] * t1[1];
+            n[1] = t2[2] * t1[0] - t2[0] * t1[2];
+            n[2] = t2[0] * t1[1] - t2[1] * t1[0];
+            double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (len < 1e-12) {
+                n[0] = 0.0;
+                n[1] = i == 0 ? 1.0 : -1.0;
+                n[2] = 0.0;
+                len = 1.0;
+            }
+            shape.vertices.push_back({p[0], p[1], p[2], n[0] / len, n[1] / len, n[2] / len});
+        }
+    for (int i = 0; i < stacks; ++i)
+        for (int j = 0; j < slices; ++j) {
+            const int a = i * (slices + 1) + j, b = a + slices + 1;
+            shape.faces.push_back({a, a + 1, b});
+            shape.faces.push_back({a + 1, b + 1, b});
+        }
+    return shape;
+}
+
+std::string LumpX(const Shape& s) {
+    std::ostringstream x;
+    x.precision(9);
+    x << "xof 0303txt 0032\nMesh Lump {\n" << s.vertices.size() << ";\n";
+    for (size_t i = 0; i < s.vertices.size(); ++i)
+        x << s.vertices[i][0] << ";" << s.vertices[i][1] << ";" << s.vertices[i][2]
+          << (i + 1 < s.vertices.size() ? ";,\n" : ";;\n");
+    auto faces = [&] {
+        x << s.faces.size() << ";\n";
+        for (size_t i = 0; i < s.faces.size(); ++i)
+            x << "3;" << s.faces[i][0] << "," << s.faces[i][1] << "," << s.faces[i][2]
+              << (i + 1 < s.faces.size() ? ";,\n" : ";;\n");
+    };
+    faces();
+    x << "MeshNormals {\n" << s.vertices.size() << ";\n";
+    for (size_t i = 0; i < s.vertices.size(); ++i)
+        x << s.vertices[i][3] << ";" << s.vertices[i][4] << ";" << s.vertices[i][5]
+          << (i + 1 < s.vertices.size() ? ";,\n" : ";;\n");
+    faces();
+    x << "}\nMeshMaterialList {\n1;\n" << s.faces.size() << ";\n";
+    for (size_t f = 0; f < s.faces.size(); ++f)
+        x << "0" << (f + 1 < s.faces.size() ? ",\n" : ";\n");
+    x << "Material Surface {\n0.7;0.5;0.3;1.0;;\n8.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n}\n}\n";
+    return x.str();
+}
+
+// OBJ is right-handed with counter-clockwise front faces: z and the order of
+// each face's corners are turned round.
+std::string LumpObj(const Shape& s) {
+    std::ostringstream o;
+    o.precision(9);
+    o << "mtllib lump.mtl\nusemtl surface\n";
+    for (const auto& v : s.vertices)
+        o << "v " << v[0] << " " << v[1] << " " << -v[2] << "\nvn " << v[3] << " " << v[4] << " "
+          << -v[5] << "\n";
+    for (const auto& f : s.faces)
+        o << "f " << f[2] + 1 << "//" << f[2] + 1 << " " << f[1] + 1 << "//" << f[1] + 1 << " "
+          << f[0] + 1 << "//" << f[0] + 1 << "\n";
+    return o.str();
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            v |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            v |= std::uint8_t(bytes[i + 2]);
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+// glTF 2.0 with its buffer in a data URI; right-handed like OBJ.
+std::string LumpGltf(const Shape& s) {
+    std::string positions, normals, indices;
+    auto put = [](std::string& to, auto value) {
+        to.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const auto& v : s.vertices) {
+        const float p[3] = {float(v[0]), float(v[1]), float(-v[2])};
+        for (int k = 0; k < 3; ++k) {
+            put(positions, p[k]);
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+        put(normals, float(v[3]));
+        put(normals, float(v[4]));
+        put(normals, float(-v[5]));
+    }
+    for (const auto& f : s.faces)
+        for (int k : {2, 1, 0})
+            put(indices, std::uint32_t(f[size_t(k)]));
+    const std::string all = positions + normals + indices;
+    std::ostringstream g;
+    g.precision(9);
+    g << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+      << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,"material":0}]}],)"
+      << R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0.7,0.5,0.3,1.0]}}],)"
+      << R"("buffers":[{"byteLength":)" << all.size()
+      << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(all) << R"("}],)"
+      << R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" << positions.size() << "},"
+      << R"({"buffer":0,"byteOffset":)" << positions.size() << R"(,"byteLength":)" << normals.size()
+      << "},"
+      << R"({"buffer":0,"byteOffset":)" << positions.size() + normals.size() << R"(,"byteLength":)"
+      << indices.size() << "}],"
+      << R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" << s.vertices.size()
+      << R"(,"type":"VEC3","min":[)" << lo[0] << "," << lo[1] << "," << lo[2] << R"(],"max":[)"
+      << hi[0] << "," << hi[1] << "," << hi[2] << "]},"
+      << R"({"bufferView":1,"componentType":5126,"count":)" << s.vertices.size()
+      << R"(,"type":"VEC3"},)"
+      << R"({"bufferView":2,"componentType":5125,"count":)" << s.faces.size() * 3
+      << R"(,"type":"SCALAR"}]})";
+    return g.str();
+}
+
+// The same lump as X (our loader), as OBJ and as glTF (both through the
+// scene loader) draws the same pixels; a file that does not read is
+// reported by name.
+TEST(WorkbenchCapture, ModelFilesOfOtherFormatsDrawAsTheirXFile) {
+    const Shape lump = Lump();
+    auto shot = [&](const std::string& name, const std::string& file, const std::string& text,
+                    const std::string& extraFile = "", const std::string& extraText = "") {
+        MediaFolder folder("workbench_model_" + name);
+        folder.LinkMedia("dog.x");
+        folder.LinkMedia("hlsl.fx");
+        folder.WriteFile(file, text);
+        if (!extraFile.empty())
+            folder.WriteFile(extraFile, extraText);
+        Capture c;
+        c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL,
+                      {"--frames", "2", "--model", folder.Path() + "/" + file, "out.png"});
+        if (c.run.exitCode == 0) {
+            EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture));
+        }
+        return c;
+    };
+    const Capture x = shot("x", "lump.x", LumpX(lump));
+    ASSERT_EQ(x.run.exitCode, 0) << x.run.err;
+    int lit = 0;
+    for (int y = 0; y < 380; ++y)
+        for (int i = 0; i < Size; ++i)
+            lit += x.picture.At(i, y)[0] > 0x30;
+    EXPECT_GT(lit, 15000);
+    const Capture obj =
+        shot("obj", "lump.obj", LumpObj(lump), "lump.mtl", "newmtl surface\nKd 0.7 0.5 0.3\n");
+    const Capture gltf = shot("gltf", "lump.gltf", LumpGltf(lump));
+    for (const Capture* c : {&obj, &gltf}) {
+        ASSERT_EQ(c->run.exitCode, 0) << c->run.err;
+        int differing = 0, worst = 0;
+        for (size_t i = 0; i < x.picture.rgb.size(); ++i) {
+            const int d = std::abs(int(c->picture.rgb[i]) - int(x.picture.rgb[i]));
+            worst = std::max(worst, d);
+            differing += d > 0;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_LT(differing, 200);
+    }
+
+    const Capture broken = shot("broken", "broken.obj", "f 1 2 3 4 5\nthis is no model\n");
+    EXPECT_EQ(broken.run.exitCode, 1);
+    EXPECT_NE(broken.run.err.find("broken.obj"), std::string::npos) << broken.run.err;
+    MediaFolder none("workbench_model_none");
+    none.LinkMedia("hlsl.fx");
+    ToolRun run = RunIn(none.Path(), RD_CAPTURE_TOOL, {"--model", "nowhere.gltf", "out.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nowhere.gltf"), std::string::npos) << run.err;
+    // The program takes the model from its command line the same way (its
+    // boxes are answered and it ends with 0).
+    run = RunIn(none.Path(), RD_PROGRAM, {"nowhere.gltf"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("nowhere.gltf"), std::string::npos) << run.err;
 }
 
 TEST(WorkbenchCapture, HelpAndVersionOnBothPrograms) {

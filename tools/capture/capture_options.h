@@ -12,6 +12,7 @@
 //     --size WxH           client area (default 512x512)
 //     --machine FILE       machine description to enumerate instead of the real machine
 //     --print-overlay      print the overlay lines of the last frame, top line first
+//     --model FILE         the model instead of dog.x (X, glTF, OBJ, PLY, ...)
 //     --help, --version    the usage or the version on standard output, and nothing else
 #pragma once
 
@@ -43,6 +44,7 @@ struct CaptureOptions {
     int width = 512;
     int height = 512;
     std::string machinePath;
+    std::string modelPath; // --model FILE: instead of dog.x
     bool printOverlay = false;
     bool help = false;    // --help: the usage on standard output, nothing drawn
     bool version = false; // --version

@@ -77,6 +77,8 @@ public:
         : options_(options), driver_(driver), result_(result) {
         creationWidth = static_cast<DWORD>(options.width);
         creationHeight = static_cast<DWORD>(options.height);
+        if (!options.modelPath.empty())
+            modelFile = options.modelPath;
     }
 
     void RefreshStatistics() override {

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
         options.outPath = fs::absolute(options.outPath, ec).string();
         if (!options.machinePath.empty())
             options.machinePath = fs::absolute(options.machinePath, ec).string();
+        if (!options.modelPath.empty())
+            options.modelPath = fs::absolute(options.modelPath, ec).string();
         fs::current_path(media, ec);
         if (ec) {
             std::fprintf(stderr, "roughdiffuse-capture: cannot change to %s: %s\n",

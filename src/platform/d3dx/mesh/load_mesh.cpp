@@ -4,6 +4,7 @@
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/mesh_object.h"
 #include "platform/d3dx/mesh/optimize.h"
+#include "platform/d3dx/mesh/scene_loader.h"
 #include "platform/d3dx/mesh/x_loader.h"
 
 #include <cstring>
@@ -39,11 +40,11 @@ HRESULT MaterialBuffer(const rd::d3dx::MeshData& data, ID3DXBuffer** out) {
     return S_OK;
 }
 
-} // namespace
-
-HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
-                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
-                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+// A loader's data made into the mesh and its buffers.
+HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR filename,
+                     DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                     ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
+                     ID3DXMesh** mesh) {
     for (ID3DXBuffer** out : {adjacency, materials, effectInstances})
         if (out)
             *out = nullptr;
@@ -54,7 +55,7 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* dev
     *mesh = nullptr;
 
     rd::d3dx::MeshData data;
-    HRESULT hr = rd::d3dx::LoadXFile(filename, data);
+    HRESULT hr = load(filename, data);
     if (FAILED(hr))
         return hr;
 
@@ -111,3 +112,23 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* dev
     *mesh = made;
     return S_OK;
 }
+
+} // namespace
+
+HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
+                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+    return LoadMeshWith(rd::d3dx::LoadXFile, filename, options, device, adjacency, materials,
+                        effectInstances, numMaterials, mesh);
+}
+
+namespace rd::d3dx {
+
+HRESULT LoadMeshFromSceneFile(const char* path, DWORD options, IDirect3DDevice9* device,
+                              ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials,
+                              ID3DXMesh** mesh) {
+    return LoadMeshWith(LoadSceneFile, path, options, device, adjacency, materials, nullptr,
+                        numMaterials, mesh);
+}
+
+} // namespace rd::d3dx
