@@ -777,6 +777,23 @@ std::string LumpObj(const Shape& s) {
     return o.str();
 }
 
+// PLY, ASCII, with normals; right-handed like OBJ. It has no materials.
+std::string LumpPly(const Shape& s) {
+    std::ostringstream o;
+    o.precision(9);
+    o << "ply\nformat ascii 1.0\nelement vertex " << s.vertices.size()
+      << "\nproperty float x\nproperty float y\nproperty float z\n"
+      << "property float nx\nproperty float ny\nproperty float nz\n"
+      << "element face " << s.faces.size()
+      << "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const auto& v : s.vertices)
+        o << v[0] << " " << v[1] << " " << -v[2] << " " << v[3] << " " << v[4] << " " << -v[5]
+          << "\n";
+    for (const auto& f : s.faces)
+        o << "3 " << f[2] << " " << f[1] << " " << f[0] << "\n";
+    return o.str();
+}
+
 std::string Base64(const std::string& bytes) {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -880,6 +897,20 @@ TEST(WorkbenchCapture, ModelFilesOfOtherFormatsDrawAsTheirXFile) {
         EXPECT_LE(worst, 2);
         EXPECT_LT(differing, 200);
     }
+
+    // PLY has no colour: the same pixels are covered, in whatever grey the
+    // importer's default material gives.
+    const Capture ply = shot("ply", "lump.ply", LumpPly(lump));
+    ASSERT_EQ(ply.run.exitCode, 0) << ply.run.err;
+    int coverMismatch = 0;
+    for (int y = 0; y < 380; ++y)
+        for (int i = 0; i < Size; ++i) {
+            auto background = [](const std::uint8_t* p) {
+                return p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x40;
+            };
+            coverMismatch += background(x.picture.At(i, y)) != background(ply.picture.At(i, y));
+        }
+    EXPECT_LT(coverMismatch, 20);
 
     const Capture broken = shot("broken", "broken.obj", "f 1 2 3 4 5\nthis is no model\n");
     EXPECT_EQ(broken.run.exitCode, 1);
