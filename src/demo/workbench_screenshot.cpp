@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -67,8 +68,9 @@ bool DemoApp::ReadFrame(std::vector<std::uint8_t>* rgb, int* width, int* height)
     return read;
 }
 
-// F12: the frame just drawn, into the current folder, named by the local
-// time; the overlay says so for two seconds.
+// F12: the frame just drawn, into the current folder (or
+// $ROUGHDIFFUSE_SCREENSHOT_DIR), named by the local time; the path is printed
+// and the overlay names the file for two seconds.
 void DemoApp::SaveScreenshot() {
     screenshotPending = false;
     std::vector<std::uint8_t> rgb;
@@ -82,14 +84,19 @@ void DemoApp::SaveScreenshot() {
     localtime_r(&now, &local);
     char name[64];
     std::strftime(name, sizeof name, "roughdiffuse-%Y%m%d-%H%M%S.png", &local);
+    // The installed launcher runs the program in its media folder and names
+    // the folder it was started in here.
+    const char* folder = std::getenv("ROUGHDIFFUSE_SCREENSHOT_DIR");
+    const std::string path =
+        folder && folder[0] ? std::string(folder) + "/" + name : std::string(name);
     const std::vector<std::uint8_t> png = EncodePng(rgb.data(), w, h, DescribeFrame());
     std::string error;
-    if (png.empty() || !WriteBytesToFile(name, png, &error)) {
+    if (png.empty() || !WriteBytesToFile(path, png, &error)) {
         std::fprintf(stderr, "roughdiffuse: %s\n",
                      png.empty() ? "the screenshot could not be encoded" : error.c_str());
         return;
     }
-    std::printf("%s\n", name);
+    std::printf("%s\n", path.c_str());
     std::fflush(stdout);
     std::snprintf(savedName, sizeof savedName, "%s", name);
     savedAt = appTime;

@@ -617,6 +617,16 @@ TEST(WorkbenchCapture, ScreenshotRecordsItsSettings) {
     ASSERT_TRUE(LoadPicture(folder.Path() + "/out.png", &b));
     EXPECT_EQ(a.rgb, b.rgb);
 
+    // With ROUGHDIFFUSE_SCREENSHOT_DIR (the installed launcher's), there.
+    MediaFolder elsewhere("workbench_screenshot_dir");
+    run = RunIn(folder.Path(), "env",
+                {"ROUGHDIFFUSE_SCREENSHOT_DIR=" + elsewhere.Path(), RD_CAPTURE_TOOL, "--frames",
+                 "2", "--hold", "F12@0-1", "out.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string printed = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(printed.rfind(elsewhere.Path() + "/roughdiffuse-", 0), 0u) << printed;
+    EXPECT_TRUE(std::filesystem::exists(printed)) << printed;
+
     // The notice, above the model line, until two seconds have passed.
     for (const char* frames : {"20", "30"}) {
         MediaFolder later(std::string("workbench_screenshot_") + frames);
