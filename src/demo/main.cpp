@@ -10,7 +10,7 @@ namespace {
 const char* const Usage =
     "usage: roughdiffuse [--help | --version] [MODEL]\n"
     "  The rough-diffuse lighting demo; run it from the folder with dog.x and hlsl.fx.\n"
-    "  MODEL replaces dog.x: an X file, or glTF 2.0, OBJ, PLY or another format Assimp reads.\n"
+    "  MODEL replaces dog.x: an X file, or glTF 2.0 (.gltf, .glb), OBJ or PLY.\n"
     "  Arrows turn the model, Z/X move the camera, Q/W change the roughness, F2 the device.\n"
     "  Workbench: M model, C split view, D difference view, E energy line, P reflectance\n"
     "  plot, F12 screenshot; left drag turns, right drag moves the light, wheel moves.\n";

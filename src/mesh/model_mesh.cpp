@@ -1,21 +1,8 @@
 #include "mesh/model_mesh.h"
 
-#include "platform/d3dx/mesh/scene_loader.h"
 #include "util/media_search.h"
 
-#include <cstring>
 #include <new>
-
-namespace {
-
-// X files go through the D3DX loader; any other name through the scene
-// loader (glTF, OBJ, PLY and the other formats it reads).
-bool IsXFile(const char* name) {
-    const size_t n = std::strlen(name);
-    return n >= 2 && name[n - 2] == '.' && (name[n - 1] == 'x' || name[n - 1] == 'X');
-}
-
-} // namespace
 
 ModelMesh::ModelMesh(const char* objectName) {
     name[0] = '\0';
@@ -37,12 +24,9 @@ HRESULT ModelMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName) 
 
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* loadedMaterials = nullptr;
-    HRESULT hr =
-        IsXFile(fileName)
-            ? D3DXLoadMeshFromX(path, D3DXMESH_SYSTEMMEM, device, &adjacency, &loadedMaterials,
-                                nullptr, &materialCount, &systemMesh)
-            : rd::d3dx::LoadMeshFromSceneFile(path, D3DXMESH_SYSTEMMEM, device, &adjacency,
-                                              &loadedMaterials, &materialCount, &systemMesh);
+    // glTF, OBJ and PLY files load through the same call (docs/meshes.md).
+    HRESULT hr = D3DXLoadMeshFromX(path, D3DXMESH_SYSTEMMEM, device, &adjacency, &loadedMaterials,
+                                   nullptr, &materialCount, &systemMesh);
     if (FAILED(hr)) {
         materialCount = 0;
         systemMesh = nullptr;

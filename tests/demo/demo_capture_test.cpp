@@ -2,7 +2,9 @@
 // itself for its exit code), each in a scratch folder with the media it needs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "capture_runner.h"
 
@@ -210,6 +212,81 @@ TEST(DemoCapture, BrokenMediaEndInTheErrorBoxes) {
         EXPECT_EQ(program.exitCode, 0) << m.name << ": " << program.err;
         EXPECT_NE(program.err.find(m.trace), std::string::npos) << m.name << ": " << program.err;
     }
+}
+
+// Media that are not regular files: the run ends in its own report, naming
+// the file, instead of reading /dev/zero without end or waiting on a FIFO
+// (the runner's two-minute kill bounds a regression).
+TEST(DemoCapture, MediaThatAreNotFilesEndInTheirReport) {
+    struct Case {
+        const char* name;
+        const char* file;   // the medium replaced
+        const char* target; // a device it links to, or nullptr for a FIFO
+        const char* said;   // part of the report
+    };
+    const Case cases[] = {
+        {"dog_zero", "dog.x", "/dev/zero", "dog.x: not a regular file (a character device)"},
+        {"dog_fifo", "dog.x", nullptr, "dog.x: not a regular file (a FIFO)"},
+        {"effect_random", "hlsl.fx", "/dev/urandom",
+         "hlsl.fx: error: cannot read the effect file: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        MediaFolder folder(c.name);
+        for (const char* medium : {"dog.x", "hlsl.fx"})
+            if (std::string(medium) != c.file)
+                folder.LinkMedia(medium);
+        const std::string path = folder.Path() + "/" + c.file;
+        if (c.target)
+            std::filesystem::create_symlink(c.target, path);
+        else
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        const ToolRun run = RunIn(folder.Path(), RD_CAPTURE_TOOL, {"out.png"});
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/out.png")) << c.name;
+    }
+}
+
+// Outputs that cannot be written: exit 1 with the reason naming the file,
+// and a folder that is not there is refused before anything is drawn or
+// loaded (the machine description named after it is never read).
+TEST(DemoCapture, UnwritableOutputsAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"out_full", {"/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {"out_no_folder",
+         {"--machine", "missing.json", "no/such/folder/out.png"},
+         "no/such/folder/out.png: cannot write into no/such/folder: No such file or directory"},
+        {"out_folder", {"."}, ".: is a folder, not a file"},
+        {"out_under_file", {"dog.x/out.png"}, "cannot write into dog.x: not a folder"},
+    };
+    for (const Case& c : cases) {
+        MediaFolder folder(c.name);
+        folder.LinkMedia("dog.x");
+        folder.LinkMedia("hlsl.fx");
+        const ToolRun run = RunIn(folder.Path(), RD_CAPTURE_TOOL, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find("machine description"), std::string::npos) << c.name;
+    }
+
+    // A file that can be written replaces what was there, whole, and no
+    // temporary file is left beside it.
+    MediaFolder folder("out_replaced");
+    folder.LinkMedia("dog.x");
+    folder.LinkMedia("hlsl.fx");
+    folder.WriteFile("out.png", "old");
+    const ToolRun run = RunIn(folder.Path(), RD_CAPTURE_TOOL, {"out.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture picture;
+    EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &picture));
+    EXPECT_EQ(picture.width, 512);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind("out.png.", 0), 0u) << entry.path();
 }
 
 } // namespace

@@ -88,6 +88,9 @@ public:
     HRESULT GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*) override {
         return E_NOTIMPL;
     }
+    HRESULT UpdateTexture(IDirect3DBaseTexture9*, IDirect3DBaseTexture9*) override {
+        return E_NOTIMPL;
+    }
     HRESULT BeginScene() override { return E_NOTIMPL; }
     HRESULT EndScene() override { return E_NOTIMPL; }
     HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override {

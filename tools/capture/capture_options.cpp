@@ -21,7 +21,7 @@ const char* const CaptureUsage =
     "                     repeatable\n"
     "  --size WxH         client area (default 512x512)\n"
     "  --machine FILE     machine description to enumerate instead of the real machine\n"
-    "  --model FILE       the model instead of dog.x: X, glTF 2.0, OBJ, PLY, ...\n"
+    "  --model FILE       the model instead of dog.x: X, glTF 2.0 (.gltf, .glb), OBJ, PLY\n"
     "  --print-overlay    print the overlay lines of the last frame, top line first\n"
     "  --help             this text;  --version  the version\n";
 

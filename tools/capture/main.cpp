@@ -1,15 +1,18 @@
 // roughdiffuse-capture: draws frames of the demo without a display and writes
 // the last one as a PNG. Exit code 0 when every frame was drawn and written;
-// 1 when the program made a fatal report (its text goes to standard error) or
-// ended early; 2 for a bad command line.
+// 1 when the program made a fatal report (its text goes to standard error),
+// ended early, or the PNG could not be written whole (the output's folder is
+// checked before the first frame); 2 for a bad command line.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "capture_options.h"
 #include "capture_run.h"
+#include "output_file.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -46,6 +49,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A folder that is not there is reported before any frame is drawn.
+    if (!rd::capture::CheckOutputPath(options.outPath, &error)) {
+        std::fprintf(stderr, "roughdiffuse-capture: %s\n", error.c_str());
+        return 1;
+    }
     rd::capture::CaptureResult result = rd::capture::RunCapture(options);
     for (const std::string& box : result.otherBoxes)
         std::fprintf(stderr, "%s\n", box.c_str());
@@ -53,11 +61,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", result.failure.c_str());
         return 1;
     }
+    // Encoded whole first (with the settings' text chunks): the file is
+    // written only once the PNG is complete.
     const std::vector<std::uint8_t> png =
         EncodePng(result.rgb.data(), result.width, result.height, result.text);
-    std::string writeError = "the picture could not be encoded";
-    if (png.empty() || !WriteBytesToFile(options.outPath, png, &writeError)) {
-        std::fprintf(stderr, "roughdiffuse-capture: %s\n", writeError.c_str());
+    if (png.empty()) {
+        std::fprintf(stderr, "roughdiffuse-capture: cannot encode %s as PNG\n",
+                     options.outPath.c_str());
+        return 1;
+    }
+    if (!rd::capture::WriteOutputFile(
+            options.outPath,
+            std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error)) {
+        std::fprintf(stderr, "roughdiffuse-capture: cannot write %s\n", error.c_str());
         return 1;
     }
     if (options.printOverlay)

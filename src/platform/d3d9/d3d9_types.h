@@ -1,5 +1,16 @@
 // Direct3D 9 types, constants and result codes, with the platform's names and
 // values. Declarations only; the interfaces are in d3d9.h.
+//
+// Index
+//   [SECTION] Result codes
+//   [SECTION] Formats and enumerations
+//   [SECTION] Render states (D3DRENDERSTATETYPE) and their values
+//   [SECTION] Texture stage states, sampler states and their values
+//   [SECTION] Flexible vertex formats
+//   [SECTION] Flags
+//   [SECTION] Capability bits the system reads
+//   [SECTION] Colours
+//   [SECTION] Records
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -447,6 +458,7 @@ constexpr DWORD D3DLOCK_READONLY = 0x10;
 constexpr DWORD D3DLOCK_DISCARD = 0x2000;
 constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
 constexpr DWORD D3DLOCK_NOSYSLOCK = 0x800;
+constexpr DWORD D3DLOCK_NO_DIRTY_UPDATE = 0x8000;
 
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;

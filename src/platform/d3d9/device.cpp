@@ -1,3 +1,12 @@
+// The device: presentation parameters, Reset, lost devices, Present,
+// queries and the cursor. Its resources, state and draws are in
+// device_resources.cpp, device_setters.cpp and device_draw.cpp.
+//
+// Index
+//   [SECTION] Reference counts
+//   [SECTION] Presentation parameters
+//   [SECTION] Device life
+//   [SECTION] Cursor
 #include "platform/d3d9/device.h"
 
 #include <SDL.h>
@@ -8,6 +17,7 @@
 #include "platform/d3d9/device_window.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/refusal.h"
 #include "platform/d3d9/state_block.h"
 
 namespace rd::d3d9 {
@@ -81,12 +91,12 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
     HWND window = p->hDeviceWindow ? p->hDeviceWindow : focusWindow_;
     if (p->Windowed) {
         if (p->FullScreen_RefreshRateInHz != 0)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::WindowedRefreshRate);
         if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0) {
             UINT width = 0;
             UINT height = 0;
             if (!WindowClientSize(window, &width, &height))
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::NoClientSize);
             if (p->BackBufferWidth == 0)
                 p->BackBufferWidth = width ? width : 1;
             if (p->BackBufferHeight == 0)
@@ -97,7 +107,7 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
     } else {
         if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0 ||
             p->BackBufferFormat == D3DFMT_UNKNOWN)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::FullscreenSizeOrFormatMissing);
         bool modeFound = false;
         for (const D3DDISPLAYMODE& mode : adapter_.modes)
             if (mode.Width == p->BackBufferWidth && mode.Height == p->BackBufferHeight &&
@@ -106,14 +116,14 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
                  mode.RefreshRate == p->FullScreen_RefreshRateInHz))
                 modeFound = true;
         if (!modeFound)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NoFullscreenMode);
     }
     if (p->BackBufferCount == 0)
         p->BackBufferCount = 1;
     if (p->BackBufferCount > 3)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::BackBufferCountPastThree);
     if (p->SwapEffect < D3DSWAPEFFECT_DISCARD || p->SwapEffect > D3DSWAPEFFECT_COPY)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SwapEffectUnknown);
 
     bool typeFound = false;
     for (const DeviceTypeSupport& support : machineDevice_.deviceTypes)
@@ -123,7 +133,7 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
              support.adapterFormat == DisplayFormatOf(p->BackBufferFormat)))
             typeFound = true;
     if (!typeFound)
-        return D3DERR_NOTAVAILABLE;
+        return Refuse(Refusal::BackBufferNotOffered);
 
     auto multisampleOk = [&](D3DFORMAT format) {
         if (p->MultiSampleType == D3DMULTISAMPLE_NONE)
@@ -138,11 +148,11 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
     if (p->MultiSampleType != D3DMULTISAMPLE_NONE) {
         if (p->SwapEffect != D3DSWAPEFFECT_DISCARD ||
             (p->Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MultisampleNeedsDiscard);
         if (!multisampleOk(p->BackBufferFormat))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MultisampleNotOffered);
     } else if (p->MultiSampleQuality != 0) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::QualityWithoutMultisample);
     }
     if (p->EnableAutoDepthStencil) {
         bool depthFound = false;
@@ -153,9 +163,9 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
                 mismatch.depthStencilFormat == p->AutoDepthStencilFormat)
                 depthFound = false;
         if (!depthFound || !multisampleOk(p->AutoDepthStencilFormat))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::AutoDepthStencilNotOffered);
     } else if (p->Flags & D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::DiscardDepthStencilWithoutDepth);
     }
 
     const UINT interval = p->PresentationInterval;
@@ -163,13 +173,13 @@ HRESULT Device::ValidateParameters(D3DPRESENT_PARAMETERS* p) const {
         if (interval != D3DPRESENT_INTERVAL_IMMEDIATE && interval != D3DPRESENT_INTERVAL_ONE &&
             interval != D3DPRESENT_INTERVAL_TWO && interval != D3DPRESENT_INTERVAL_THREE &&
             interval != D3DPRESENT_INTERVAL_FOUR)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::IntervalUnknown);
         if (!(caps_.PresentationIntervals & interval))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::IntervalNotInCaps);
         // A window swaps at most once per refresh.
         if (p->Windowed && interval != D3DPRESENT_INTERVAL_IMMEDIATE &&
             interval != D3DPRESENT_INTERVAL_ONE)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::IntervalPastOneInWindow);
     }
     return D3D_OK;
 }
@@ -179,7 +189,7 @@ HRESULT Device::Initialize(D3DPRESENT_PARAMETERS* parameters) {
     if (HRESULT hr = ValidateParameters(&p); hr < 0)
         return hr;
     if (!renderer_->ConfigureBackBuffer(p))
-        return D3DERR_NOTAVAILABLE;
+        return Refuse(Refusal::BackBufferNotMade);
     parameters_ = p;
     *parameters = p;
 
@@ -234,23 +244,25 @@ bool Device::LossCondition() const {
     return WindowLosesDevice(window, parameters_.Windowed != FALSE);
 }
 
+HRESULT Device::AdvanceLife(LifeEvent event) {
+    const LifeStep step = StepLife(life_, event, LossCondition());
+    life_ = step.next;
+    return step.result;
+}
+
 void Device::ForceLoss(bool lost) {
     forcedLoss_ = lost;
     if (lost)
-        lost_ = true;
+        AdvanceLife(LifeEvent::LossForced);
 }
 
 HRESULT Device::TestCooperativeLevel() {
-    if (!lost_ && LossCondition())
-        lost_ = true;
-    if (!lost_)
-        return D3D_OK;
-    return LossCondition() ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
+    return AdvanceLife(LifeEvent::TestCooperativeLevel);
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** direct3D) {
     if (!direct3D || !direct3D_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(direct3D ? Refusal::NoDirect3DObject : Refusal::NullPointer);
     direct3D_->AddRef();
     *direct3D = direct3D_;
     return D3D_OK;
@@ -258,14 +270,14 @@ HRESULT Device::GetDirect3D(IDirect3D9** direct3D) {
 
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     if (!caps)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *caps = caps_;
     return D3D_OK;
 }
 
 HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
     if (swapChain != 0 || !mode)
-        return D3DERR_INVALIDCALL;
+        return Refuse(swapChain != 0 ? Refusal::NoSuchSwapChain : Refusal::NullPointer);
     if (parameters_.Windowed) {
         *mode = adapter_.desktopMode;
     } else {
@@ -284,29 +296,29 @@ HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
 
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
     if (!parameters)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *parameters = {adapterOrdinal_, deviceType_, focusWindow_, behaviorFlags_};
     return D3D_OK;
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentationParameters) {
     if (!presentationParameters)
-        return D3DERR_INVALIDCALL;
-    if (lost_ && LossCondition())
-        return D3DERR_DEVICELOST;
+        return Refuse(Refusal::NullPointer);
+    if (const HRESULT hr = AdvanceLife(LifeEvent::Reset); hr != D3D_OK)
+        return hr;
     // Default-pool objects and state blocks must all be gone; otherwise the
     // device stays lost until a Reset that finds them released.
     if (liveDefaultObjects_ > 0 || recording_) {
-        lost_ = true;
-        return D3DERR_INVALIDCALL;
+        AdvanceLife(LifeEvent::ResetFailed);
+        return Refuse(Refusal::ResetWhileHeld);
     }
     inScene_ = false;
     const HRESULT hr = Initialize(presentationParameters);
     if (hr < 0) {
-        lost_ = true;
+        AdvanceLife(LifeEvent::ResetFailed);
         return hr;
     }
-    lost_ = false;
+    AdvanceLife(LifeEvent::ResetSucceeded);
     return D3D_OK;
 }
 
@@ -314,15 +326,11 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
                         const void* dirtyRegion) {
     (void)dirtyRegion;
     if (parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD && (sourceRect || destRect))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::PresentRectsWithDiscard);
     if (inScene_)
-        return D3DERR_INVALIDCALL;
-    if (lost_)
-        return D3DERR_DEVICELOST;
-    if (LossCondition()) {
-        lost_ = true;
-        return D3DERR_DEVICELOST;
-    }
+        return Refuse(Refusal::PresentInScene);
+    if (const HRESULT hr = AdvanceLife(LifeEvent::Present); hr != D3D_OK)
+        return hr;
     HWND window = destWindowOverride          ? destWindowOverride
                   : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
                                               : focusWindow_;
@@ -334,7 +342,7 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYP
                               IDirect3DSurface9** surface) {
     if (!surface || swapChain != 0 || backBuffer >= parameters_.BackBufferCount ||
         type != D3DBACKBUFFER_TYPE_MONO)
-        return D3DERR_INVALIDCALL;
+        return Refuse(surface ? Refusal::NoSuchBackBuffer : Refusal::NullPointer);
     backBuffer_->AddPublicRef();
     *surface = backBuffer_;
     return D3D_OK;
@@ -350,30 +358,63 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     auto* source = dynamic_cast<Surface*>(renderTarget);
     auto* dest = dynamic_cast<Surface*>(destSurface);
     if (!source || !dest || source == dest || dest->SurfaceKind() != Surface::Kind::OffscreenPlain)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::RenderTargetDataSurfaces);
     const D3DSURFACE_DESC& from = source->Desc();
     const D3DSURFACE_DESC& to = dest->Desc();
     if (!(from.Usage & D3DUSAGE_RENDERTARGET) || to.Pool != D3DPOOL_SYSTEMMEM ||
         from.Width != to.Width || from.Height != to.Height || from.Format != to.Format ||
-        from.MultiSampleType != D3DMULTISAMPLE_NONE || dest->Locked())
-        return D3DERR_INVALIDCALL;
+        dest->Locked())
+        return Refuse(Refusal::RenderTargetDataMismatch);
+    if (from.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return Refuse(Refusal::RenderTargetDataMultisampled);
     if (source->SurfaceKind() == Surface::Kind::BackBuffer) {
         renderer_->ReadBackBuffer(dest->Memory(), dest->Pitch());
         return D3D_OK;
     }
-    // A render-target texture level: its memory is the image.
-    D3DLOCKED_RECT locked{};
-    if (source->LockRect(&locked, nullptr, D3DLOCK_READONLY) < 0)
-        return D3DERR_INVALIDCALL;
+    // A render-target texture level: its memory is the image (the device
+    // draws only into the back buffer, so UpdateTexture is what fills it).
+    // The level itself does not lock, as on the platform.
+    if (!source->Container())
+        return Refuse(Refusal::RenderTargetDataUnreadable);
+    const Texture::Level& level = source->Container()->LevelAt(source->LevelIndex());
     const FormatLayout* layout = FindFormatLayout(from.Format);
     const UINT rowBytes = FormatPitch(*layout, from.Width);
     for (UINT row = 0; row < FormatRows(*layout, from.Height); ++row)
         std::memcpy(dest->Memory() + static_cast<std::size_t>(row) * dest->Pitch(),
-                    static_cast<const std::uint8_t*>(locked.pBits) +
-                        static_cast<std::size_t>(row) * static_cast<UINT>(locked.Pitch),
-                    rowBytes);
-    // Unlocking a level uploads it; the memory did not change, so go round it.
-    source->UnlockRect();
+                    level.memory.data() + static_cast<std::size_t>(row) * level.pitch, rowBytes);
+    return D3D_OK;
+}
+
+HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
+                              IDirect3DBaseTexture9* destinationTexture) {
+    auto* source = dynamic_cast<Texture*>(sourceTexture);
+    auto* dest = dynamic_cast<Texture*>(destinationTexture);
+    if (!source || !dest || source == dest)
+        return Refuse(Refusal::UpdateTextureTextures);
+    if (source->Pool() != D3DPOOL_SYSTEMMEM || dest->Pool() != D3DPOOL_DEFAULT)
+        return Refuse(Refusal::UpdateTexturePools);
+    if (source->Format() != dest->Format())
+        return Refuse(Refusal::UpdateTextureFormats);
+    // The destination's levels are the source's last ones, of the same
+    // sizes; an automatically mipmapped destination takes the top level.
+    const UINT sourceLevels = source->LevelCount();
+    const UINT destLevels = dest->LevelCount();
+    if (sourceLevels < destLevels)
+        return Refuse(Refusal::UpdateTextureLevels);
+    const UINT first = (dest->Usage() & D3DUSAGE_AUTOGENMIPMAP) ? 0 : sourceLevels - destLevels;
+    for (UINT i = 0; i < destLevels; ++i) {
+        const Texture::Level& from = source->LevelAt(first + i);
+        const Texture::Level& to = dest->LevelAt(i);
+        if (from.width != to.width || from.height != to.height || from.locked || to.locked)
+            return Refuse(Refusal::UpdateTextureLevelMismatch);
+    }
+    if (!source->Dirty())
+        return D3D_OK;
+    for (UINT i = 0; i < destLevels; ++i) {
+        dest->MutableLevelAt(i).memory = source->LevelAt(first + i).memory;
+        renderer_->UploadTextureLevel(*dest, i);
+    }
+    source->SetDirty(false);
     return D3D_OK;
 }
 
@@ -381,15 +422,18 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
 HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface9* cursorBitmap) {
     auto* surface = dynamic_cast<Surface*>(cursorBitmap);
     if (!surface)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::CursorNotASurface);
     const D3DSURFACE_DESC& desc = surface->Desc();
-    if (desc.Format != D3DFMT_A8R8G8B8 || !IsPowerOfTwo(desc.Width) || !IsPowerOfTwo(desc.Height) ||
-        desc.Width > 256 || desc.Height > 256 || xHotSpot >= desc.Width ||
-        yHotSpot >= desc.Height || surface->SurfaceKind() == Surface::Kind::BackBuffer)
-        return D3DERR_INVALIDCALL;
+    if (desc.Format != D3DFMT_A8R8G8B8 || surface->SurfaceKind() == Surface::Kind::BackBuffer)
+        return Refuse(Refusal::CursorFormat);
+    if (!IsPowerOfTwo(desc.Width) || !IsPowerOfTwo(desc.Height) || desc.Width > 256 ||
+        desc.Height > 256)
+        return Refuse(Refusal::CursorSize);
+    if (xHotSpot >= desc.Width || yHotSpot >= desc.Height)
+        return Refuse(Refusal::CursorHotSpotOutside);
     D3DLOCKED_RECT locked{};
     if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) < 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::CursorUnreadable);
     SDL_Cursor* cursor = nullptr;
     if (HostShowsCursors()) {
         SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -404,7 +448,7 @@ HRESULT Device::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurfa
     // Unlocking a texture level would upload it again: the pixels did not change.
     surface->UnlockRect();
     if (HostShowsCursors() && !cursor)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::CursorNotMade);
     if (cursor_) {
         if (cursorVisible_)
             SDL_SetCursor(SDL_GetDefaultCursor());

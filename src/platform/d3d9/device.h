@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/device_life.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/renderer.h"
@@ -68,6 +69,8 @@ public:
                                         IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                 IDirect3DSurface9* destSurface) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
+                          IDirect3DBaseTexture9* destinationTexture) override;
 
     // Scene and drawing
     HRESULT BeginScene() override;
@@ -143,6 +146,9 @@ protected:
 
 private:
     bool LossCondition() const;
+    // Takes the step of the device's life at the event; what the call returns
+    // because of it (D3D_OK: the call goes on).
+    HRESULT AdvanceLife(LifeEvent event);
     HRESULT ValidateParameters(D3DPRESENT_PARAMETERS* parameters) const;
     void ResetState();
     void ReleaseBindings(DeviceState& state);
@@ -168,7 +174,7 @@ private:
     Surface* backBuffer_ = nullptr;
     int liveDefaultObjects_ = 0;
     bool inScene_ = false;
-    bool lost_ = false;
+    DeviceLife life_ = DeviceLife::Operational;
     bool forcedLoss_ = false;
     // The cursor: an image made from SetCursorProperties, its visibility and
     // the last position asked for.

@@ -6,6 +6,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/null/null_renderer.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 
@@ -14,17 +15,17 @@ HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& ma
                               D3DPRESENT_PARAMETERS* presentationParameters,
                               IDirect3DDevice9** returnedDevice) {
     if (!returnedDevice)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *returnedDevice = nullptr;
     if (!presentationParameters || adapter >= machine.adapters.size())
-        return D3DERR_INVALIDCALL;
+        return Refuse(presentationParameters ? Refusal::NoSuchAdapter : Refusal::NullPointer);
     const MachineAdapter& machineAdapter = machine.adapters[adapter];
     const MachineDevice* machineDevice = nullptr;
     for (const MachineDevice& candidate : machineAdapter.devices)
         if (candidate.type == deviceType)
             machineDevice = &candidate;
     if (!machineDevice)
-        return D3DERR_NOTAVAILABLE;
+        return Refuse(Refusal::NoDeviceOfType);
     // Exactly one way of processing vertices, and a pure device only with
     // hardware processing.
     const DWORD processing =
@@ -33,18 +34,18 @@ HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& ma
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::VertexProcessingNotOne);
     const DWORD devCaps = machineDevice->caps.DevCaps;
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
         !(devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::HardwareProcessingWithoutTnl);
     if ((behaviorFlags & D3DCREATE_PUREDEVICE) &&
         (processing != D3DCREATE_HARDWARE_VERTEXPROCESSING || !(devCaps & D3DDEVCAPS_PUREDEVICE)))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::PureDeviceNeedsHardware);
     HWND window =
         presentationParameters->hDeviceWindow ? presentationParameters->hDeviceWindow : focusWindow;
     if (!presentationParameters->Windowed && !focusWindow && !presentationParameters->hDeviceWindow)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NoWindow);
 
     std::unique_ptr<Renderer> renderer;
     NullRenderer* nullRenderer = nullptr;
@@ -56,7 +57,7 @@ HRESULT CreateDeviceOnMachine(IDirect3D9* direct3D, const MachineDescription& ma
         std::string error;
         renderer = CreateOpenGlRenderer(window, &error);
         if (!renderer)
-            return D3DERR_NOTAVAILABLE;
+            return Refuse(Refusal::NoRenderer);
     }
     auto* device = new Device(direct3D, machineAdapter, *machineDevice, adapter, focusWindow,
                               behaviorFlags, std::move(renderer), nullRenderer);

@@ -3,6 +3,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -30,7 +31,7 @@ UINT VerticesOf(D3DPRIMITIVETYPE type, UINT count) {
 
 HRESULT Device::BeginScene() {
     if (inScene_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SceneBegun);
     inScene_ = true;
     // Between frames the host may have drawn in the same context.
     renderer_->InvalidateCachedState();
@@ -39,7 +40,7 @@ HRESULT Device::BeginScene() {
 
 HRESULT Device::EndScene() {
     if (!inScene_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SceneNotBegun);
     inScene_ = false;
     return D3D_OK;
 }
@@ -48,18 +49,18 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
                       DWORD stencil) {
     if ((count != 0 && !rects) ||
         (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ClearArguments);
     // Depth and stencil can be cleared only where the buffer has them.
     const FormatLayout* depth = parameters_.EnableAutoDepthStencil
                                     ? FindFormatLayout(parameters_.AutoDepthStencilFormat)
                                     : nullptr;
     if ((flags & D3DCLEAR_ZBUFFER) && !depth)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ClearDepthWithoutBuffer);
     if ((flags & D3DCLEAR_STENCIL) && (!depth || depth->stencilBits == 0))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ClearStencilWithoutStencil);
     if ((flags & D3DCLEAR_ZBUFFER) && (z < 0.0f || z > 1.0f))
-        return D3DERR_INVALIDCALL;
-    if (flags == 0 || lost_)
+        return Refuse(Refusal::ClearDepthOutsideRange);
+    if (flags == 0 || life_ != DeviceLife::Operational)
         return D3D_OK;
     renderer_->Clear(count, rects, flags, color, z, stencil, *state_);
     return D3D_OK;
@@ -67,23 +68,23 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT Device::SubmitDraw(const DrawRequest& request) {
     if (!inScene_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::DrawOutsideScene);
     const DeviceState& s = *state_;
     // Vertices come in by the FVF, for fixed function and shaders alike.
     const UINT fvfStride = FvfStride(s.fvf);
     if (fvfStride == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::DrawWithoutFvf);
     // A shader pair needs both halves, and a pre-transformed vertex has no
     // vertex shader to run.
     if ((s.vertexShader != nullptr) != (s.pixelShader != nullptr))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ShaderPairIncomplete);
     if (request.userVertices) {
         if (request.userStride < fvfStride)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::UserStrideShort);
     } else {
         const StreamBinding& stream = s.streams[0];
         if (!stream.buffer || stream.stride < fvfStride)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::StreamUnfitForFvf);
         const std::uint64_t firstVertex =
             request.indexed
                 ? static_cast<std::int64_t>(request.baseVertexIndex) + request.minVertexIndex
@@ -92,21 +93,21 @@ HRESULT Device::SubmitDraw(const DrawRequest& request) {
         if (request.indexed && static_cast<std::int64_t>(request.baseVertexIndex) +
                                        static_cast<std::int64_t>(request.minVertexIndex) <
                                    0)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::BaseVertexNegative);
         const std::uint64_t end = stream.offset + (firstVertex + vertices) * stream.stride;
         if (vertices == 0 || end > stream.buffer->Size() + (stream.stride - fvfStride))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::DrawPastVertexBuffer);
         if (request.indexed) {
             if (!s.indices)
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::DrawWithoutIndices);
             const std::uint64_t indexEnd =
                 (static_cast<std::uint64_t>(request.startIndex) + request.vertexCount) *
                 s.indices->IndexSize();
             if (indexEnd > s.indices->Size())
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::DrawPastIndexBuffer);
         }
     }
-    if (lost_)
+    if (life_ != DeviceLife::Operational)
         return D3D_OK;
     renderer_->Draw(request, s, dirty_);
     dirty_ = 0;
@@ -117,9 +118,9 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
                               UINT primitiveCount) {
     const UINT vertices = VerticesOf(primitiveType, primitiveCount);
     if (primitiveType < D3DPT_POINTLIST || primitiveType > D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::PrimitiveTypeUnknown);
     if (primitiveCount == 0)
-        return inScene_ ? D3D_OK : D3DERR_INVALIDCALL;
+        return inScene_ ? D3D_OK : Refuse(Refusal::DrawOutsideScene);
     DrawRequest request{};
     request.primitiveType = primitiveType;
     request.primitiveCount = primitiveCount;
@@ -132,9 +133,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVer
                                      UINT minVertexIndex, UINT numVertices, UINT startIndex,
                                      UINT primitiveCount) {
     if (primitiveType < D3DPT_POINTLIST || primitiveType > D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::PrimitiveTypeUnknown);
     if (primitiveCount == 0)
-        return inScene_ ? D3D_OK : D3DERR_INVALIDCALL;
+        return inScene_ ? D3D_OK : Refuse(Refusal::DrawOutsideScene);
     DrawRequest request{};
     request.primitiveType = primitiveType;
     request.primitiveCount = primitiveCount;
@@ -151,9 +152,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
                                 const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
     if (primitiveType < D3DPT_POINTLIST || primitiveType > D3DPT_TRIANGLEFAN ||
         !vertexStreamZeroData || vertexStreamZeroStride == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse(primitiveType < D3DPT_POINTLIST || primitiveType > D3DPT_TRIANGLEFAN
+                          ? Refusal::PrimitiveTypeUnknown
+                          : Refusal::UserVerticesMissing);
     if (primitiveCount == 0)
-        return inScene_ ? D3D_OK : D3DERR_INVALIDCALL;
+        return inScene_ ? D3D_OK : Refuse(Refusal::DrawOutsideScene);
     DrawRequest request{};
     request.primitiveType = primitiveType;
     request.primitiveCount = primitiveCount;

@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -39,34 +40,34 @@ void CopyLog(const std::string& text, char* log, UINT logSize) {
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) {
     if (!texture)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *texture = nullptr;
     if (sharedHandle || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
         height > caps_.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
+        return Refuse(sharedHandle ? Refusal::SharedHandle : Refusal::TextureSize);
     const FormatLayout* layout = FindFormatLayout(format);
     if (!layout || layout->depth)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::TextureFormatUnknown);
     if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM &&
         pool != D3DPOOL_SCRATCH)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::PoolUnknown);
     const DWORD known = D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
     if (usage & ~known)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::TextureUsageUnknown);
     // Render targets and dynamic textures live in the default pool only.
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)) && pool != D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::TextureUsageNeedsDefaultPool);
     if (pool != D3DPOOL_SCRATCH) {
         if (!Listed(machineDevice_.textureFormats, format))
-            return D3DERR_NOTAVAILABLE;
+            return Refuse(Refusal::TextureFormatNotOffered);
         if ((usage & D3DUSAGE_RENDERTARGET) && !Listed(machineDevice_.renderTargetFormats, format))
-            return D3DERR_NOTAVAILABLE;
+            return Refuse(Refusal::RenderTargetFormatNotOffered);
     }
     const UINT fullChain = FullChainLevels(width, height);
     if (levels == 0)
         levels = fullChain;
     else if (levels > fullChain)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::TextureLevelsPastChain);
     if (usage & D3DUSAGE_AUTOGENMIPMAP)
         levels = 1;
     auto* made = new Texture(this, width, height, levels, usage, *layout, pool);
@@ -79,15 +80,15 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                    IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) {
     if (!vertexBuffer)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *vertexBuffer = nullptr;
     if (sharedHandle || length == 0 || pool == D3DPOOL_SCRATCH || pool > D3DPOOL_SCRATCH ||
         pool < D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(sharedHandle ? Refusal::SharedHandle : Refusal::BufferShape);
     if (fvf != 0 && (FvfStride(fvf) == 0 || length < FvfStride(fvf)))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::VertexBufferFvf);
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::DynamicBufferManaged);
     auto* made = new VertexBuffer(this, length, usage, fvf, pool);
     if (made->OnRenderer())
         renderer_->CreateBuffer(*made);
@@ -98,13 +99,16 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) {
     if (!indexBuffer)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *indexBuffer = nullptr;
     if (sharedHandle || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
         pool == D3DPOOL_SCRATCH || pool > D3DPOOL_SCRATCH || pool < D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(sharedHandle ? Refusal::SharedHandle
+                      : format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32
+                          ? Refusal::IndexFormatUnknown
+                          : Refusal::BufferShape);
     if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::DynamicBufferManaged);
     auto* made = new IndexBuffer(this, length, usage, format, pool);
     if (made->OnRenderer())
         renderer_->CreateBuffer(*made);
@@ -115,7 +119,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                             IDirect3DSurface9** surface, HANDLE* sharedHandle) {
     if (!surface)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *surface = nullptr;
     const FormatLayout* layout = FindFormatLayout(format);
     // Plain surfaces are memory the caller reads and writes: system memory
@@ -123,9 +127,9 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
     // StretchRect, which this device does not offer.
     if (sharedHandle || width == 0 || height == 0 || !layout || layout->depth ||
         (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH))
-        return D3DERR_INVALIDCALL;
+        return Refuse(sharedHandle ? Refusal::SharedHandle : Refusal::PlainSurfaceShape);
     if (pool != D3DPOOL_SCRATCH && !Listed(machineDevice_.textureFormats, format))
-        return D3DERR_NOTAVAILABLE;
+        return Refuse(Refusal::PlainSurfaceFormatNotOffered);
     D3DSURFACE_DESC desc{};
     desc.Format = format;
     desc.Type = D3DRTYPE_SURFACE;
@@ -141,11 +145,11 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT Device::CreateShader(bool vertexStage, const char* source, void** shader, char* log,
                              UINT logSize) {
     if (!shader)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *shader = nullptr;
     if (!source) {
         CopyLog("no shader source\n", log, logSize);
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ShaderNoSource);
     }
     ShaderObject* made = nullptr;
     if (vertexStage)
@@ -156,7 +160,7 @@ HRESULT Device::CreateShader(bool vertexStage, const char* source, void** shader
     if (!renderer_->CompileShader(*made, &compileLog)) {
         CopyLog(compileLog, log, logSize);
         made->ReleasePublicRef();
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ShaderNotCompiled);
     }
     if (vertexStage)
         *shader = static_cast<IDirect3DVertexShader9*>(static_cast<VertexShader*>(made));

@@ -1,10 +1,19 @@
 // The device's state: setters (recorded into the state block while one is
 // being recorded, as on the platform) and getters.
+//
+// Index
+//   [SECTION] Viewport and transforms
+//   [SECTION] Material and lights
+//   [SECTION] Render states and state blocks
+//   [SECTION] Textures, stage and sampler states
+//   [SECTION] Vertex input
+//   [SECTION] Shaders and their constants
 #include <cstring>
 #include <utility>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/refusal.h"
 #include "platform/d3d9/state_block.h"
 
 namespace rd::d3d9 {
@@ -22,7 +31,7 @@ template <typename T> void Bind(T*& slot, T* object) {
 
 template <typename Out, typename T> HRESULT HandOut(T* object, Out** out) {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     // An object the caller released while bound is handed out again, as
     // the platform does: it counts on the device once more.
     if (object)
@@ -33,12 +42,13 @@ template <typename Out, typename T> HRESULT HandOut(T* object, Out** out) {
 
 } // namespace
 
+// [SECTION] Viewport and transforms
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
         viewport->X + viewport->Width > parameters_.BackBufferWidth ||
         viewport->Y + viewport->Height > parameters_.BackBufferHeight || viewport->MinZ < 0.0f ||
         viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
-        return D3DERR_INVALIDCALL;
+        return Refuse(viewport ? Refusal::ViewportOutside : Refusal::NullPointer);
     if (recording_) {
         recording_->Values().viewport = *viewport;
         recording_->Record({StateKind::Viewport, 0, 0});
@@ -51,7 +61,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
     if (!viewport)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *viewport = state_->viewport;
     return D3D_OK;
 }
@@ -59,7 +69,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     const int slot = TransformSlot(state);
     if (slot < 0 || !matrix)
-        return D3DERR_INVALIDCALL;
+        return Refuse(slot < 0 ? Refusal::TransformUnknown : Refusal::NullPointer);
     if (recording_) {
         recording_->Values().transforms[slot] = *matrix;
         recording_->Record({StateKind::Transform, 0, static_cast<std::uint16_t>(slot)});
@@ -73,14 +83,15 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
     const int slot = TransformSlot(state);
     if (slot < 0 || !matrix)
-        return D3DERR_INVALIDCALL;
+        return Refuse(slot < 0 ? Refusal::TransformUnknown : Refusal::NullPointer);
     *matrix = state_->transforms[slot];
     return D3D_OK;
 }
 
+// [SECTION] Material and lights
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     if (recording_) {
         recording_->Values().material = *material;
         recording_->Record({StateKind::Material, 0, 0});
@@ -93,7 +104,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
 
 HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
     if (!material)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *material = state_->material;
     return D3D_OK;
 }
@@ -101,7 +112,9 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
     if (!light || index >= static_cast<DWORD>(kLightSlots) || light->Type < D3DLIGHT_POINT ||
         light->Type > D3DLIGHT_DIRECTIONAL)
-        return D3DERR_INVALIDCALL;
+        return Refuse(!light                                     ? Refusal::NullPointer
+                      : index >= static_cast<DWORD>(kLightSlots) ? Refusal::LightIndexPastSlots
+                                                                 : Refusal::LightTypeUnknown);
     if (recording_) {
         recording_->Values().lights[index].light = *light;
         recording_->Record({StateKind::Light, 0, static_cast<std::uint16_t>(index)});
@@ -114,14 +127,14 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
 
 HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light) {
     if (!light || index >= static_cast<DWORD>(kLightSlots))
-        return D3DERR_INVALIDCALL;
+        return Refuse(light ? Refusal::LightIndexPastSlots : Refusal::NullPointer);
     *light = state_->lights[index].light;
     return D3D_OK;
 }
 
 HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     if (index >= static_cast<DWORD>(kLightSlots))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::LightIndexPastSlots);
     if (recording_) {
         recording_->Values().lights[index].enabled = enable != FALSE;
         recording_->Record({StateKind::LightEnable, 0, static_cast<std::uint16_t>(index)});
@@ -134,14 +147,15 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
     if (!enable || index >= static_cast<DWORD>(kLightSlots))
-        return D3DERR_INVALIDCALL;
+        return Refuse(enable ? Refusal::LightIndexPastSlots : Refusal::NullPointer);
     *enable = state_->lights[index].enabled ? TRUE : FALSE;
     return D3D_OK;
 }
 
+// [SECTION] Render states and state blocks
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (state < 0 || state >= D3D_RENDERSTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::RenderStateUnknown);
     if (recording_) {
         recording_->Values().renderStates[state] = value;
         recording_->Record({StateKind::Render, 0, static_cast<std::uint16_t>(state)});
@@ -154,14 +168,14 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
     if (!value || state < 0 || state >= D3D_RENDERSTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(value ? Refusal::RenderStateUnknown : Refusal::NullPointer);
     *value = state_->renderStates[state];
     return D3D_OK;
 }
 
 HRESULT Device::BeginStateBlock() {
     if (recording_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::StateBlockRecording);
     recording_ = new StateBlock(this);
     NoteDefaultPoolObject(1);
     return D3D_OK;
@@ -169,7 +183,7 @@ HRESULT Device::BeginStateBlock() {
 
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9** stateBlock) {
     if (!stateBlock || !recording_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(stateBlock ? Refusal::StateBlockNotRecording : Refusal::NullPointer);
     recording_->Finish();
     *stateBlock = std::exchange(recording_, nullptr);
     return D3D_OK;
@@ -178,7 +192,9 @@ HRESULT Device::EndStateBlock(IDirect3DStateBlock9** stateBlock) {
 HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** stateBlock) {
     if (!stateBlock || recording_ ||
         (type != D3DSBT_ALL && type != D3DSBT_PIXELSTATE && type != D3DSBT_VERTEXSTATE))
-        return D3DERR_INVALIDCALL;
+        return Refuse(!stateBlock  ? Refusal::NullPointer
+                      : recording_ ? Refusal::StateBlockRecording
+                                   : Refusal::StateBlockTypeUnknown);
     auto* block = new StateBlock(this);
     NoteDefaultPoolObject(1);
     block->CoverType(type);
@@ -187,21 +203,22 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** 
     return D3D_OK;
 }
 
+// [SECTION] Textures, stage and sampler states
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     if (stage >= static_cast<DWORD>(D3D_MAX_SAMPLERS))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::StagePastSamplers);
     return HandOut(state_->textures[stage], texture);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (stage >= static_cast<DWORD>(D3D_MAX_SAMPLERS))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::StagePastSamplers);
     Texture* made = nullptr;
     if (texture) {
         made = dynamic_cast<Texture*>(texture);
         // Only textures the renderer holds can be sampled.
         if (!made || made->OwnerDevice() != this || !made->OnRenderer())
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::TextureNotOnDevice);
     }
     if (recording_) {
         recording_->HoldTexture(static_cast<int>(stage), made);
@@ -216,7 +233,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
     if (!value || stage >= static_cast<DWORD>(D3D_MAX_TEXTURE_STAGES) || type < 0 ||
         type >= D3D_TEXTURESTAGESTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(value ? Refusal::TextureStageStateUnknown : Refusal::NullPointer);
     *value = state_->stageStates[stage][type];
     return D3D_OK;
 }
@@ -224,7 +241,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     if (stage >= static_cast<DWORD>(D3D_MAX_TEXTURE_STAGES) || type < 0 ||
         type >= D3D_TEXTURESTAGESTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::TextureStageStateUnknown);
     if (recording_) {
         recording_->Values().stageStates[stage][type] = value;
         recording_->Record(
@@ -239,7 +256,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
     if (!value || sampler >= static_cast<DWORD>(D3D_MAX_SAMPLERS) || type < D3DSAMP_ADDRESSU ||
         type >= D3D_SAMPLERSTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(value ? Refusal::SamplerStateUnknown : Refusal::NullPointer);
     *value = state_->samplerStates[sampler][type];
     return D3D_OK;
 }
@@ -247,7 +264,7 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     if (sampler >= static_cast<DWORD>(D3D_MAX_SAMPLERS) || type < D3DSAMP_ADDRESSU ||
         type >= D3D_SAMPLERSTATE_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SamplerStateUnknown);
     if (recording_) {
         recording_->Values().samplerStates[sampler][type] = value;
         recording_->Record({StateKind::Sampler, static_cast<std::uint8_t>(sampler),
@@ -259,9 +276,10 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     return D3D_OK;
 }
 
+// [SECTION] Vertex input
 HRESULT Device::SetFVF(DWORD fvf) {
     if (fvf != 0 && FvfStride(fvf) == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::FvfUnknown);
     if (recording_) {
         recording_->Values().fvf = fvf;
         recording_->Record({StateKind::Fvf, 0, 0});
@@ -274,7 +292,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
 
 HRESULT Device::GetFVF(DWORD* fvf) {
     if (!fvf)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *fvf = state_->fvf;
     return D3D_OK;
 }
@@ -282,13 +300,13 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData,
                                 UINT offsetInBytes, UINT stride) {
     if (streamNumber >= static_cast<UINT>(kStreams))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::StreamPastStreams);
     VertexBuffer* buffer = nullptr;
     if (streamData) {
         buffer = dynamic_cast<VertexBuffer*>(streamData);
         if (!buffer || buffer->OwnerDevice() != this || !buffer->OnRenderer() ||
             offsetInBytes >= buffer->Size() || (offsetInBytes & 3))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::StreamBufferUnfit);
     }
     if (recording_) {
         recording_->HoldStream(static_cast<int>(streamNumber), buffer);
@@ -307,7 +325,8 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* strea
 HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData,
                                 UINT* offsetInBytes, UINT* stride) {
     if (streamNumber >= static_cast<UINT>(kStreams) || !offsetInBytes || !stride)
-        return D3DERR_INVALIDCALL;
+        return Refuse(streamNumber >= static_cast<UINT>(kStreams) ? Refusal::StreamPastStreams
+                                                                  : Refusal::NullPointer);
     *offsetInBytes = state_->streams[streamNumber].offset;
     *stride = state_->streams[streamNumber].stride;
     return HandOut(state_->streams[streamNumber].buffer, streamData);
@@ -318,7 +337,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indexData) {
     if (indexData) {
         buffer = dynamic_cast<IndexBuffer*>(indexData);
         if (!buffer || buffer->OwnerDevice() != this || !buffer->OnRenderer())
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::IndexBufferNotOnDevice);
     }
     if (recording_) {
         recording_->HoldIndices(buffer);
@@ -334,12 +353,13 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
     return HandOut(state_->indices, indexData);
 }
 
+// [SECTION] Shaders and their constants
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
     VertexShader* made = nullptr;
     if (shader) {
         made = dynamic_cast<VertexShader*>(shader);
         if (!made || made->OwnerDevice() != this)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::ShaderNotOnDevice);
     }
     if (recording_) {
         recording_->HoldVertexShader(made);
@@ -360,7 +380,7 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     if (shader) {
         made = dynamic_cast<PixelShader*>(shader);
         if (!made || made->OwnerDevice() != this)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::ShaderNotOnDevice);
     }
     if (recording_) {
         recording_->HoldPixelShader(made);
@@ -380,7 +400,7 @@ HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* consta
                                          UINT vector4fCount) {
     if (!constantData || startRegister >= static_cast<UINT>(kVertexConstants) ||
         vector4fCount > static_cast<UINT>(kVertexConstants) - startRegister)
-        return D3DERR_INVALIDCALL;
+        return Refuse(constantData ? Refusal::ConstantsPastRegisters : Refusal::NullPointer);
     if (recording_) {
         std::memcpy(recording_->Values().vertexConstants[startRegister], constantData,
                     sizeof(float) * 4 * vector4fCount);
@@ -399,7 +419,7 @@ HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* constantData
                                          UINT vector4fCount) {
     if (!constantData || startRegister >= static_cast<UINT>(kVertexConstants) ||
         vector4fCount > static_cast<UINT>(kVertexConstants) - startRegister)
-        return D3DERR_INVALIDCALL;
+        return Refuse(constantData ? Refusal::ConstantsPastRegisters : Refusal::NullPointer);
     std::memcpy(constantData, state_->vertexConstants[startRegister],
                 sizeof(float) * 4 * vector4fCount);
     return D3D_OK;
@@ -409,7 +429,7 @@ HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* constan
                                         UINT vector4fCount) {
     if (!constantData || startRegister >= static_cast<UINT>(kPixelConstants) ||
         vector4fCount > static_cast<UINT>(kPixelConstants) - startRegister)
-        return D3DERR_INVALIDCALL;
+        return Refuse(constantData ? Refusal::ConstantsPastRegisters : Refusal::NullPointer);
     if (recording_) {
         std::memcpy(recording_->Values().pixelConstants[startRegister], constantData,
                     sizeof(float) * 4 * vector4fCount);
@@ -428,7 +448,7 @@ HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
                                         UINT vector4fCount) {
     if (!constantData || startRegister >= static_cast<UINT>(kPixelConstants) ||
         vector4fCount > static_cast<UINT>(kPixelConstants) - startRegister)
-        return D3DERR_INVALIDCALL;
+        return Refuse(constantData ? Refusal::ConstantsPastRegisters : Refusal::NullPointer);
     std::memcpy(constantData, state_->pixelConstants[startRegister],
                 sizeof(float) * 4 * vector4fCount);
     return D3D_OK;

@@ -17,7 +17,7 @@ class PixelShader;
 
 constexpr int kTransformSlots = 14; // view, projection, texture 0..7, world 0..3
 constexpr int kLightSlots = 16;
-constexpr int kStreams = 4;
+constexpr int kStreams = 16;
 constexpr int kVertexConstants = 256;
 constexpr int kPixelConstants = 224;
 

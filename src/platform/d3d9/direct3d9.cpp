@@ -4,6 +4,15 @@
 // the device is made. Each method runs the same steps: check the adapter and
 // the arguments (D3DERR_INVALIDCALL), find the device type
 // (D3DERR_NOTAVAILABLE when the adapter has none), answer.
+//
+// Index
+//   [SECTION] The Direct3D object
+//     [SECTION] Adapters and modes
+//     [SECTION] Device type, format and multisample checks, caps
+//     [SECTION] CreateDevice
+//     [SECTION] Finding adapters and devices
+//     [SECTION] What CreateDevice refuses
+//   [SECTION] The machine in use and Direct3DCreate9
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -11,6 +20,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/machine_state.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 
@@ -35,6 +45,7 @@ bool Contains(const std::vector<D3DFORMAT>& formats, D3DFORMAT format) {
     return false;
 }
 
+// [SECTION] The Direct3D object
 class Direct3D9 final : public IDirect3D9 {
 public:
     explicit Direct3D9(std::shared_ptr<const MachineDescription> machine_)
@@ -49,13 +60,14 @@ public:
         return left;
     }
 
+    // [SECTION] Adapters and modes
     UINT GetAdapterCount() override { return static_cast<UINT>(machine->adapters.size()); }
 
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD /*flags*/,
                                  D3DADAPTER_IDENTIFIER9* identifier) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || identifier == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         *identifier = a->identifier;
         return D3D_OK;
@@ -77,7 +89,7 @@ public:
                              D3DDISPLAYMODE* displayMode) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || displayMode == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         UINT seen = 0;
         for (const D3DDISPLAYMODE& mode : a->modes) {
@@ -86,22 +98,24 @@ public:
                 return D3D_OK;
             }
         }
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::ModeIndexPastModes);
     }
 
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         const MachineAdapter* a = Adapter(adapter);
         if (a == nullptr || mode == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : Refusal::NullPointer);
         }
         *mode = a->desktopMode;
         return D3D_OK;
     }
 
+    // [SECTION] Device type, format and multisample checks, caps
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                             D3DFORMAT backBufferFormat, BOOL windowed) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         // A windowed back buffer of D3DFMT_UNKNOWN takes the adapter format.
@@ -122,7 +136,8 @@ public:
                               DWORD usage, D3DRESOURCETYPE /*resourceType*/,
                               D3DFORMAT checkFormat) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         const std::vector<D3DFORMAT>& formats =
@@ -139,8 +154,11 @@ public:
             *qualityLevels = 0;
         }
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(
-                adapter, deviceType, static_cast<std::uint32_t>(multiSampleType) <= 16, &device);
+        if (const HRESULT hr = FindDevice(adapter, deviceType,
+                                          static_cast<std::uint32_t>(multiSampleType) <= 16
+                                              ? Refusal::None
+                                              : Refusal::MultisampleTypeUnknown,
+                                          &device);
             FAILED(hr)) {
             return hr;
         }
@@ -167,7 +185,8 @@ public:
                                    D3DFORMAT renderTargetFormat,
                                    D3DFORMAT depthStencilFormat) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, true, &device); FAILED(hr)) {
+        if (const HRESULT hr = FindDevice(adapter, deviceType, Refusal::None, &device);
+            FAILED(hr)) {
             return hr;
         }
         if (!Contains(device->depthStencilFormats, depthStencilFormat)) {
@@ -184,7 +203,9 @@ public:
 
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) override {
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr = FindDevice(adapter, deviceType, caps != nullptr, &device);
+        if (const HRESULT hr =
+                FindDevice(adapter, deviceType,
+                           caps != nullptr ? Refusal::None : Refusal::NullPointer, &device);
             FAILED(hr)) {
             return hr;
         }
@@ -194,6 +215,7 @@ public:
         return D3D_OK;
     }
 
+    // [SECTION] CreateDevice
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* parameters,
                          IDirect3DDevice9** returnedDevice) override {
@@ -202,9 +224,11 @@ public:
         }
         const MachineAdapter* a = nullptr;
         const MachineDevice* device = nullptr;
-        if (const HRESULT hr =
-                FindDevice(adapter, deviceType, parameters != nullptr && returnedDevice != nullptr,
-                           &device, &a);
+        if (const HRESULT hr = FindDevice(adapter, deviceType,
+                                          parameters != nullptr && returnedDevice != nullptr
+                                              ? Refusal::None
+                                              : Refusal::NullPointer,
+                                          &device, &a);
             FAILED(hr)) {
             return hr;
         }
@@ -219,24 +243,26 @@ public:
 private:
     ~Direct3D9() override = default;
 
+    // [SECTION] Finding adapters and devices
+
     const MachineAdapter* Adapter(UINT adapter) const {
         return adapter < machine->adapters.size() ? &machine->adapters[adapter] : nullptr;
     }
 
     // The adapter's device of the type, for the calls that ask about one:
-    // D3DERR_INVALIDCALL when there is no such adapter or the call's own
-    // arguments are not valid, D3DERR_NOTAVAILABLE when the adapter has no
-    // device of the type.
-    HRESULT FindDevice(UINT adapter, D3DDEVTYPE type, bool argumentsValid,
+    // D3DERR_INVALIDCALL when there is no such adapter or the call refused
+    // its own arguments (argumentRefusal, Refusal::None when they are
+    // valid), D3DERR_NOTAVAILABLE when the adapter has no device of the type.
+    HRESULT FindDevice(UINT adapter, D3DDEVTYPE type, Refusal argumentRefusal,
                        const MachineDevice** device,
                        const MachineAdapter** foundAdapter = nullptr) const {
         const MachineAdapter* a = Adapter(adapter);
-        if (a == nullptr || !argumentsValid) {
-            return D3DERR_INVALIDCALL;
+        if (a == nullptr || argumentRefusal != Refusal::None) {
+            return Refuse(a == nullptr ? Refusal::NoSuchAdapter : argumentRefusal);
         }
         *device = Device(*a, type);
         if (*device == nullptr) {
-            return D3DERR_NOTAVAILABLE;
+            return Refuse(Refusal::NoDeviceOfType);
         }
         if (foundAdapter != nullptr) {
             *foundAdapter = a;
@@ -263,6 +289,7 @@ private:
                Contains(device.renderTargetFormats, format);
     }
 
+    // [SECTION] What CreateDevice refuses
     // What the platform refuses before it makes a device: the vertex
     // processing flags, a window, the back-buffer format and (fullscreen) a
     // display mode for it, the multisample type and quality, the automatic
@@ -275,24 +302,24 @@ private:
         if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
             vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
             vertexProcessing != D3DCREATE_MIXED_VERTEXPROCESSING) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::VertexProcessingNotOne);
         }
         const bool hardwareTnl = (device.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
         if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !hardwareTnl) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::HardwareProcessingWithoutTnl);
         }
         if ((behaviorFlags & D3DCREATE_PUREDEVICE) != 0 &&
             (vertexProcessing != D3DCREATE_HARDWARE_VERTEXPROCESSING ||
              (device.caps.DevCaps & D3DDEVCAPS_PUREDEVICE) == 0)) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::PureDeviceNeedsHardware);
         }
         if (focusWindow == nullptr && p.hDeviceWindow == nullptr) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NoWindow);
         }
         if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY ||
             p.BackBufferCount > 3 ||
             (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1)) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::SwapChainShape);
         }
 
         D3DFORMAT adapterFormat = a.desktopMode.Format;
@@ -303,7 +330,7 @@ private:
             }
             if (FAILED(
                     CheckDeviceType(adapter, device.type, adapterFormat, backBufferFormat, TRUE))) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::WindowedBackBufferFormat);
             }
         } else {
             // A mode of the back buffer's size (and rate, when one is asked
@@ -321,7 +348,7 @@ private:
                 }
             }
             if (!found) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::NoFullscreenMode);
             }
         }
 
@@ -329,10 +356,11 @@ private:
             DWORD levels = 0;
             if (FAILED(CheckDeviceMultiSampleType(adapter, device.type, backBufferFormat,
                                                   p.Windowed, p.MultiSampleType, &levels)) ||
-                p.MultiSampleQuality >= levels ||
-                (p.MultiSampleType != D3DMULTISAMPLE_NONE &&
-                 p.SwapEffect != D3DSWAPEFFECT_DISCARD)) {
-                return D3DERR_INVALIDCALL;
+                p.MultiSampleQuality >= levels) {
+                return Refuse(Refusal::MultisampleNotOffered);
+            }
+            if (p.MultiSampleType != D3DMULTISAMPLE_NONE && p.SwapEffect != D3DSWAPEFFECT_DISCARD) {
+                return Refuse(Refusal::MultisampleNeedsDiscard);
             }
         }
         if (p.EnableAutoDepthStencil) {
@@ -340,7 +368,7 @@ private:
                                          D3DRTYPE_SURFACE, p.AutoDepthStencilFormat)) ||
                 FAILED(CheckDepthStencilMatch(adapter, device.type, adapterFormat, backBufferFormat,
                                               p.AutoDepthStencilFormat))) {
-                return D3DERR_INVALIDCALL;
+                return Refuse(Refusal::AutoDepthStencilNotOffered);
             }
         }
 
@@ -352,9 +380,14 @@ private:
                 interval == D3DPRESENT_INTERVAL_FOUR;
             const bool windowedOnly =
                 interval == D3DPRESENT_INTERVAL_IMMEDIATE || interval == D3DPRESENT_INTERVAL_ONE;
-            if (!single || (device.caps.PresentationIntervals & interval) == 0 ||
-                (p.Windowed && !windowedOnly)) {
-                return D3DERR_INVALIDCALL;
+            if (!single) {
+                return Refuse(Refusal::IntervalUnknown);
+            }
+            if ((device.caps.PresentationIntervals & interval) == 0) {
+                return Refuse(Refusal::IntervalNotInCaps);
+            }
+            if (p.Windowed && !windowedOnly) {
+                return Refuse(Refusal::IntervalPastOneInWindow);
             }
         }
         return D3D_OK;
@@ -366,6 +399,7 @@ private:
 
 } // namespace
 
+// [SECTION] The machine in use and Direct3DCreate9
 void SetMachineInUse(std::shared_ptr<const MachineDescription> machine) {
     std::lock_guard<std::mutex> lock(MachineMutex());
     MachineSlot() = std::move(machine);

@@ -10,19 +10,22 @@
 #include "platform/d3d9/machine_description.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
+#include "platform/d3d9/device_caps.h"
 #include "platform/d3d9/machine_state.h"
+#include "platform/win32/file_contents.h"
 
 namespace rd::d3d9 {
 
@@ -220,50 +223,10 @@ constexpr CapsField CapsFields[] = {
 };
 #undef RD_FIELD
 
-// What a description leaves unsaid: a capable shader model 2 device with
-// hardware transform and lighting, immediate and vsync presentation, a
-// colour cursor and 4096-texel textures.
+// What a description leaves unsaid: the device's own capabilities, the
+// same table the real machine starts from.
 D3DCAPS9 DefaultCaps(D3DDEVTYPE type, UINT adapter) {
-    D3DCAPS9 caps{};
-    caps.DeviceType = type;
-    caps.AdapterOrdinal = adapter;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
-    caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = kDeviceDevCaps;
-    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
-    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-    caps.MaxTextureWidth = 4096;
-    caps.MaxTextureHeight = 4096;
-    caps.MaxVolumeExtent = 256;
-    caps.MaxTextureRepeat = 8192;
-    caps.MaxTextureAspectRatio = 4096;
-    caps.MaxAnisotropy = 16;
-    caps.MaxVertexW = 1.0e10f;
-    caps.GuardBandLeft = -8192.0f;
-    caps.GuardBandTop = -8192.0f;
-    caps.GuardBandRight = 8192.0f;
-    caps.GuardBandBottom = 8192.0f;
-    caps.MaxTextureBlendStages = 8;
-    caps.MaxSimultaneousTextures = 8;
-    caps.MaxActiveLights = 8;
-    caps.MaxUserClipPlanes = 6;
-    caps.MaxPointSize = 64.0f;
-    caps.MaxPrimitiveCount = 0x00FFFFFF;
-    caps.MaxVertexIndex = 0x00FFFFFF;
-    caps.MaxStreams = 16;
-    caps.MaxStreamStride = 255;
-    caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
-    caps.MaxVertexShaderConst = 256;
-    caps.PixelShaderVersion = D3DPS_VERSION(2, 0);
-    caps.PixelShader1xMaxValue = 65504.0f;
-    caps.MasterAdapterOrdinal = adapter;
-    caps.AdapterOrdinalInGroup = 0;
-    caps.NumberOfAdaptersInGroup = 1;
-    caps.NumSimultaneousRTs = 1;
-    caps.VS20Caps.NumTemps = 12;
-    caps.PS20Caps.NumTemps = 12;
-    caps.PS20Caps.NumInstructionSlots = 96;
-    return caps;
+    return DeviceCapsDefaults(type, adapter);
 }
 
 // [SECTION] The reader
@@ -276,8 +239,19 @@ struct ParseError : std::runtime_error {
     throw ParseError((path.empty() ? std::string("(top level)") : path) + ": " + what);
 }
 
-std::string Key(const std::string& path, const char* key) {
-    return path.empty() ? std::string(key) : path + "." + key;
+// A key of letters, digits and underscores is written as it is; any other
+// (empty, with spaces, dots or control characters) as a quoted JSON string
+// in brackets, so that a path always reads one way: caps["a b"].
+std::string Key(const std::string& path, std::string_view key) {
+    bool plain = !key.empty();
+    for (char c : key) {
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    }
+    if (!plain) {
+        return path + "[" +
+               json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace) + "]";
+    }
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
 std::string Index(const std::string& path, std::size_t index) {
@@ -297,7 +271,7 @@ void OnlyKeys(const json& object, const std::string& path,
             found = found || it.key() == key;
         }
         if (!found) {
-            Fail(Key(path, it.key().c_str()), "unknown key");
+            Fail(Key(path, it.key()), "unknown key");
         }
     }
 }
@@ -333,6 +307,10 @@ std::int64_t ReadInteger(const json& value, const std::string& path, std::int64_
         if (used == 0 || used != text.size()) {
             Fail(path, "expected a number, got \"" + text + "\"");
         }
+    } else if (value.is_number()) {
+        Fail(path, value.is_number_float() && std::floor(value.get<double>()) == value.get<double>()
+                       ? "number out of range"
+                       : "expected a whole number");
     } else {
         Fail(path, "expected a number");
     }
@@ -453,7 +431,7 @@ D3DCAPS9 ReadCaps(const json* value, const std::string& path, D3DDEVTYPE type, U
     }
     auto* bytes = reinterpret_cast<unsigned char*>(&caps);
     for (auto it = value->begin(); it != value->end(); ++it) {
-        const std::string fieldPath = Key(path, it.key().c_str());
+        const std::string fieldPath = Key(path, it.key());
         if (it.key() == "VS20Caps" || it.key() == "PS20Caps") {
             const bool vertex = it.key() == "VS20Caps";
             OnlyKeys(*it, fieldPath,
@@ -507,7 +485,11 @@ D3DCAPS9 ReadCaps(const json* value, const std::string& path, D3DDEVTYPE type, U
             if (!it->is_number()) {
                 Fail(fieldPath, "expected a number");
             }
-            const float v = it->get<float>();
+            const double wide = it->get<double>();
+            if (!(std::fabs(wide) <= static_cast<double>(FLT_MAX))) {
+                Fail(fieldPath, "number out of range");
+            }
+            const float v = static_cast<float>(wide);
             std::memcpy(target, &v, sizeof v);
             break;
         }
@@ -775,48 +757,177 @@ MachineDescription ReadMachine(const json& value) {
 
 // [SECTION] Entry points
 
-bool ParseMachineDescription(std::string_view text, MachineDescription* out, std::string* error) {
+namespace {
+
+// A description far larger than any machine's (a few kilobytes each): the
+// document is held whole, at some twenty times the size of its text.
+constexpr std::size_t kMaxDescriptionBytes = 16u << 20;
+// The format nests seven deep (adapters[].devices[].caps.DevCaps[]).
+constexpr std::size_t kMaxNesting = 32;
+
+// Builds the document from nlohmann's parser events, knowing at every event
+// the JSON path it is at, so that whatever stops the reading (a syntax error,
+// a number no double holds, a key given twice, nesting past any the format
+// has) is reported with its path. nlohmann's own DOM parser would keep the
+// last of two values for one key.
+class DocumentBuilder {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
     json document;
-    try {
-        document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        if (error != nullptr) {
-            *error = "not JSON, at byte " + std::to_string(e.byte) + ": " + e.what();
+    std::string failure; // the refusal, path first; empty while reading goes on
+
+    bool null() { return Add(json(nullptr)); }
+    bool boolean(bool value) { return Add(json(value)); }
+    bool number_integer(number_integer_t value) { return Add(json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return Add(json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return Add(json(value)); }
+    bool string(string_t& value) { return Add(json(std::move(value))); }
+    bool binary(binary_t& value) { return Add(json::binary(std::move(value))); }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(string_t& name) {
+        Level& top = open_.back();
+        if (top.value->contains(name)) {
+            return Refuse(Key(top.path, name), "a second value for the same key");
+        }
+        top.key = std::move(name);
+        top.keyed = true;
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& e) {
+        // 406: a number beyond a double ("1e400"); the rest are syntax errors.
+        if (e.id == 406) {
+            return Refuse(Here(), "number out of range (" + lastToken + ")");
+        }
+        return Refuse(Here(), "not JSON, at byte " + std::to_string(position) + ": " + e.what());
+    }
+
+private:
+    struct Level {
+        json* value;
+        std::string path;
+        std::string key;       // in an object: the key of the value that comes next
+        std::size_t items = 0; // in an array: the values so far
+        bool keyed = false;    // in an object: a key has been read
+    };
+    std::vector<Level> open_; // the containers being read, outermost first
+
+    // The path of the value that comes next.
+    std::string Here() const {
+        if (open_.empty()) {
+            return "";
+        }
+        const Level& top = open_.back();
+        if (top.value->is_array()) {
+            return Index(top.path, top.items);
+        }
+        return top.keyed ? Key(top.path, top.key) : top.path;
+    }
+
+    bool Refuse(const std::string& path, const std::string& what) {
+        if (failure.empty()) {
+            failure = (path.empty() ? std::string("(top level)") : path) + ": " + what;
         }
         return false;
     }
+
+    // Puts a value where the next one goes; returns where it went.
+    json* Place(json value) {
+        if (open_.empty()) {
+            document = std::move(value);
+            return &document;
+        }
+        Level& top = open_.back();
+        if (top.value->is_array()) {
+            ++top.items;
+            top.value->push_back(std::move(value));
+            return &top.value->back();
+        }
+        json& slot = (*top.value)[top.key];
+        slot = std::move(value);
+        return &slot;
+    }
+
+    bool Add(json value) {
+        Place(std::move(value));
+        return true;
+    }
+
+    bool Open(json container) {
+        if (open_.size() >= kMaxNesting) {
+            return Refuse(Here(), "nested more than " + std::to_string(kMaxNesting) + " deep");
+        }
+        std::string path = Here();
+        json* placed = Place(std::move(container));
+        open_.push_back(Level{placed, std::move(path), {}, 0, false});
+        return true;
+    }
+
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+};
+
+} // namespace
+
+bool ParseMachineDescription(std::string_view text, MachineDescription* out, std::string* error) {
+    auto refuse = [error](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    if (text.size() > kMaxDescriptionBytes) {
+        return refuse("(top level): larger than " + std::to_string(kMaxDescriptionBytes >> 20) +
+                      " MiB");
+    }
+    // Every failure below is the reader's own message with its JSON path;
+    // the catch-alls only keep a failure of memory from ending the program.
     try {
-        MachineDescription machine = ReadMachine(document);
+        DocumentBuilder builder;
+        if (!json::sax_parse(text.begin(), text.end(), &builder) || !builder.failure.empty()) {
+            return refuse(builder.failure.empty() ? std::string("(top level): not JSON")
+                                                  : builder.failure);
+        }
+        MachineDescription machine = ReadMachine(builder.document);
         if (out != nullptr) {
             *out = std::move(machine);
         }
         return true;
     } catch (const ParseError& e) {
-        if (error != nullptr) {
-            *error = e.what();
-        }
-    } catch (const json::exception& e) {
-        if (error != nullptr) {
-            *error = e.what();
-        }
+        return refuse(e.what());
+    } catch (const std::bad_alloc&) {
+        return refuse("(top level): out of memory");
+    } catch (const std::exception& e) {
+        return refuse(std::string("(top level): ") + e.what());
     }
-    return false;
 }
 
 bool LoadMachineDescription(const char* path, MachineDescription* out, std::string* error) {
-    std::ifstream file(path != nullptr ? path : "", std::ios::binary);
-    if (!file) {
+    const std::string name = path != nullptr ? path : "(no path)";
+    std::string text;
+    std::string why;
+    if (rd::win32::ReadRegularFile(path, kMaxDescriptionBytes, &text, &why) !=
+        rd::win32::FileReadResult::Ok) {
         if (error != nullptr) {
-            *error = std::string(path != nullptr ? path : "(no path)") + ": cannot be opened";
+            *error = name + ": " + why;
         }
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string why;
-    if (!ParseMachineDescription(text.str(), out, &why)) {
+    if (!ParseMachineDescription(text, out, &why)) {
         if (error != nullptr) {
-            *error = std::string(path) + ": " + why;
+            *error = name + ": " + why;
         }
         return false;
     }

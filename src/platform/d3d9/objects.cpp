@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -14,7 +15,7 @@ std::uint64_t NextShaderId() {
 
 HRESULT HandOutDevice(Device* device, IDirect3DDevice9** out) {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     device->AddRef();
     *out = device;
     return D3D_OK;
@@ -88,7 +89,7 @@ HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
     if (!desc)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *desc = desc_;
     return D3D_OK;
 }
@@ -101,10 +102,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
     if (container_)
         return container_->LockRect(level_, lockedRect, rect, flags);
     if (!lockedRect || locked_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(lockedRect ? Refusal::SurfaceLocked : Refusal::NullPointer);
     // The back buffer stays on the renderer; GetRenderTargetData reads it.
     if (kind_ == Kind::BackBuffer)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::BackBufferNotLockable);
     const FormatLayout* layout = FindFormatLayout(desc_.Format);
     UINT x = 0;
     UINT y = 0;
@@ -112,7 +113,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left ||
             rect->bottom <= rect->top || static_cast<UINT>(rect->right) > desc_.Width ||
             static_cast<UINT>(rect->bottom) > desc_.Height)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::LockRectOutside);
         x = static_cast<UINT>(rect->left);
         y = static_cast<UINT>(rect->top);
     }
@@ -127,7 +128,7 @@ HRESULT Surface::UnlockRect() {
     if (container_)
         return container_->UnlockRect(level_);
     if (!locked_)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SurfaceNotLocked);
     locked_ = false;
     return D3D_OK;
 }
@@ -184,14 +185,14 @@ HRESULT Texture::GetDevice(IDirect3DDevice9** device) {
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (level >= levels_.size() || !desc)
-        return D3DERR_INVALIDCALL;
+        return Refuse(level >= levels_.size() ? Refusal::LevelPastTexture : Refusal::NullPointer);
     *desc = levels_[level].surface->Desc();
     return D3D_OK;
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     if (level >= levels_.size() || !surface)
-        return D3DERR_INVALIDCALL;
+        return Refuse(level >= levels_.size() ? Refusal::LevelPastTexture : Refusal::NullPointer);
     AddRef();
     *surface = levels_[level].surface;
     return D3D_OK;
@@ -199,22 +200,23 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
 
 HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const RECT* rect,
                           DWORD flags) {
-    (void)flags;
-    if (levelIndex >= levels_.size() || !lockedRect)
-        return D3DERR_INVALIDCALL;
+    if (levelIndex >= levels_.size() || !lockedRect || !Lockable())
+        return Refuse(levelIndex >= levels_.size() ? Refusal::LevelPastTexture
+                      : !lockedRect                ? Refusal::NullPointer
+                                                   : Refusal::TextureNotLockable);
     Level& level = levels_[levelIndex];
     if (level.locked)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::SurfaceLocked);
     UINT x = 0;
     UINT y = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left ||
             rect->bottom <= rect->top || static_cast<UINT>(rect->right) > level.width ||
             static_cast<UINT>(rect->bottom) > level.height)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::LockRectOutside);
         // Compressed levels lock whole blocks.
         if (layout_.compressed && ((rect->left | rect->top) & 3))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::LockRectOffBlocks);
         x = static_cast<UINT>(rect->left);
         y = static_cast<UINT>(rect->top);
     }
@@ -223,12 +225,15 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
                         static_cast<std::size_t>(FormatRows(layout_, y)) * level.pitch +
                         FormatPitch(layout_, x);
     level.locked = true;
+    if (!(flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)))
+        dirty_ = true;
     return D3D_OK;
 }
 
 HRESULT Texture::UnlockRect(UINT levelIndex) {
     if (levelIndex >= levels_.size() || !levels_[levelIndex].locked)
-        return D3DERR_INVALIDCALL;
+        return Refuse(levelIndex >= levels_.size() ? Refusal::LevelPastTexture
+                                                   : Refusal::SurfaceNotLocked);
     levels_[levelIndex].locked = false;
     if (OnRenderer())
         OwnerDevice()->GetRenderer().UploadTextureLevel(*this, levelIndex);
@@ -259,10 +264,10 @@ Buffer::Buffer(Device* device, UINT size, DWORD usage, D3DPOOL pool)
 
 HRESULT Buffer::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
     if (!data)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     const UINT total = Size();
     if (offset > total || (size != 0 && size > total - offset))
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::LockRangePastBuffer);
     if (size == 0)
         size = total - offset;
     // Discarding is for dynamic buffers only, as on the platform.
@@ -285,7 +290,7 @@ HRESULT Buffer::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
 
 HRESULT Buffer::UnlockBytes() {
     if (lockCount_ == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::BufferNotLocked);
     if (--lockCount_ == 0 && OnRenderer() && dirtyEnd_ > dirtyBegin_)
         OwnerDevice()->GetRenderer().UploadBuffer(*this, dirtyBegin_, dirtyEnd_ - dirtyBegin_,
                                                   discard_);
@@ -316,7 +321,7 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) {
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, Usage(), Pool(), Size(), fvf_};
     return D3D_OK;
 }
@@ -330,7 +335,7 @@ HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) {
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *desc = {format_, D3DRTYPE_INDEXBUFFER, Usage(), Pool(), Size()};
     return D3D_OK;
 }

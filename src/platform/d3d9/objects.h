@@ -72,6 +72,9 @@ public:
     HRESULT UnlockRect() override;
 
     Kind SurfaceKind() const { return kind_; }
+    // The texture whose level this is (nullptr for other kinds), and the level.
+    Texture* Container() const { return container_; }
+    UINT LevelIndex() const { return level_; }
     const D3DSURFACE_DESC& Desc() const { return desc_; }
     void SetDesc(const D3DSURFACE_DESC& desc) { desc_ = desc; }
     // Memory of an off-screen plain surface (pitch = FormatPitch of its width).
@@ -125,6 +128,18 @@ public:
     DWORD Usage() const { return usage_; }
     UINT LevelCount() const { return static_cast<UINT>(levels_.size()); }
     const Level& LevelAt(UINT level) const { return levels_[level]; }
+    Level& MutableLevelAt(UINT level) { return levels_[level]; }
+    // A system-memory texture changed since UpdateTexture last copied it
+    // (every lock without D3DLOCK_READONLY or D3DLOCK_NO_DIRTY_UPDATE marks
+    // the whole texture).
+    bool Dirty() const { return dirty_; }
+    void SetDirty(bool dirty) { dirty_ = dirty; }
+    // Only a dynamic default-pool texture locks; any other default-pool one
+    // (a render target among them) is filled with UpdateTexture.
+    bool Lockable() const {
+        return pool_ != D3DPOOL_DEFAULT ||
+               (usage_ & (D3DUSAGE_DYNAMIC | D3DUSAGE_RENDERTARGET)) == D3DUSAGE_DYNAMIC;
+    }
     // Textures the renderer keeps a copy of (not system memory or scratch).
     bool OnRenderer() const { return pool_ == D3DPOOL_DEFAULT || pool_ == D3DPOOL_MANAGED; }
 
@@ -143,6 +158,7 @@ private:
     FormatLayout layout_;
     D3DPOOL pool_;
     std::vector<Level> levels_;
+    bool dirty_ = true;
 };
 
 // The memory behind a vertex or an index buffer.

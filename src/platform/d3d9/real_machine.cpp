@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9/device_state.h"
+#include "platform/d3d9/device_caps.h"
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/d3d9/opengl/gl_probe.h"
@@ -15,19 +15,6 @@
 
 namespace rd::d3d9 {
 namespace {
-
-// Capability bits the caps carry beyond those the system reads.
-constexpr DWORD kBlendCaps = 0x000027ff; // ZERO .. SRCALPHASAT and BLENDFACTOR
-constexpr DWORD kCmpCaps = 0x000000ff;   // NEVER .. ALWAYS
-constexpr DWORD kFilterCaps = 0x00000100 | 0x00000200 | 0x00010000 | 0x00020000 | 0x01000000 |
-                              0x02000000; // point and linear min, mip and mag
-constexpr DWORD kAnisotropicFilterCaps = 0x00000400 | 0x04000000;
-constexpr DWORD kAddressCaps = 0x3f; // wrap, mirror, clamp, border, independent UV, mirror once
-constexpr DWORD kShadeGouraud = 0x00000008;
-constexpr DWORD kRasterCaps =
-    0x00000001 | 0x00000010 | 0x00000020 | 0x04000000; // dither, z test, fog vertex, depth bias
-constexpr DWORD kStencilCaps = 0x1ff;
-constexpr DWORD kFvfTexCoordCount = 8;
 
 D3DFORMAT FormatOfSdl(Uint32 format) {
     switch (format) {
@@ -56,60 +43,21 @@ D3DDISPLAYMODE ModeOfHost(const rd::host::DisplayModeInfo& mode) {
             FormatOfSdl(mode.format)};
 }
 
+// The device's table of capabilities, with what this machine's OpenGL
+// measures in place of its defaults.
 D3DCAPS9 CapsOf(const GlFacts& gl, UINT ordinal) {
-    D3DCAPS9 caps{};
-    caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.AdapterOrdinal = ordinal;
+    D3DCAPS9 caps = DeviceCapsDefaults(D3DDEVTYPE_HAL, ordinal);
     // Presents wait for one refresh unless the driver lets the swap interval go to 0.
     caps.PresentationIntervals =
         D3DPRESENT_INTERVAL_ONE | (gl.swapControl ? D3DPRESENT_INTERVAL_IMMEDIATE : 0);
-    caps.CursorCaps = D3DCURSORCAPS_COLOR;
-    caps.DevCaps = kDeviceDevCaps;
-    caps.PrimitiveMiscCaps = kDevicePrimitiveMiscCaps;
-    caps.RasterCaps = kRasterCaps;
-    caps.ZCmpCaps = kCmpCaps;
-    caps.AlphaCmpCaps = kCmpCaps;
-    caps.SrcBlendCaps = kBlendCaps;
-    caps.DestBlendCaps = kBlendCaps;
-    caps.ShadeCaps = kShadeGouraud;
-    caps.TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-    caps.TextureFilterCaps = kFilterCaps | (gl.maxAnisotropy > 1.0f ? kAnisotropicFilterCaps : 0);
-    caps.TextureAddressCaps = kAddressCaps;
     caps.MaxTextureWidth = static_cast<DWORD>(gl.maxTextureSize);
     caps.MaxTextureHeight = static_cast<DWORD>(gl.maxTextureSize);
-    caps.MaxTextureRepeat = 8192;
     caps.MaxTextureAspectRatio = static_cast<DWORD>(gl.maxTextureSize);
-    caps.MaxAnisotropy = static_cast<DWORD>(gl.maxAnisotropy);
-    caps.MaxVertexW = 1e10f;
-    caps.GuardBandLeft = -32768.0f;
-    caps.GuardBandTop = -32768.0f;
-    caps.GuardBandRight = 32768.0f;
-    caps.GuardBandBottom = 32768.0f;
-    caps.StencilCaps = kStencilCaps;
-    caps.FVFCaps = kFvfTexCoordCount;
-    caps.TextureOpCaps = 0x03ffffff; // every D3DTOP up to LERP
-    caps.MaxTextureBlendStages = D3D_MAX_TEXTURE_STAGES;
-    caps.MaxSimultaneousTextures = D3D_MAX_TEXTURE_STAGES;
-    caps.MaxActiveLights = 8;
-    caps.MaxPointSize = gl.maxPointSize;
-    caps.MaxPrimitiveCount = 0x00ffffff;
-    caps.MaxVertexIndex = 0x00ffffff;
-    caps.MaxStreams = kStreams;
-    caps.MaxStreamStride = 508;
-    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    caps.MaxVertexShaderConst = kVertexConstants;
-    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    caps.PixelShader1xMaxValue = 65504.0f;
-    caps.MasterAdapterOrdinal = ordinal;
-    caps.AdapterOrdinalInGroup = 0;
-    caps.NumberOfAdaptersInGroup = 1;
-    caps.NumSimultaneousRTs = 1;
-    caps.VS20Caps = {1, 24, 32, 4};
-    caps.PS20Caps = {0x1f, 24, 32, 4, 512};
-    caps.MaxVShaderInstructionsExecuted = 65535;
-    caps.MaxPShaderInstructionsExecuted = 65535;
-    caps.MaxVertexShader30InstructionSlots = 32768;
-    caps.MaxPixelShader30InstructionSlots = 32768;
+    caps.MaxAnisotropy = gl.maxAnisotropy > 1.0f ? static_cast<DWORD>(gl.maxAnisotropy) : 1;
+    if (gl.maxAnisotropy <= 1.0f) {
+        caps.TextureFilterCaps &= ~kAnisotropicFilterCaps;
+        caps.RasterCaps &= ~kAnisotropyRasterCaps;
+    }
     return caps;
 }
 

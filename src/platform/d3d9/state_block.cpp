@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/refusal.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -110,7 +111,7 @@ StateBlock::StateBlock(Device* device)
 
 HRESULT StateBlock::GetDevice(IDirect3DDevice9** device) {
     if (!device)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     OwnerDevice()->AddRef();
     *device = OwnerDevice();
     return D3D_OK;

@@ -1,9 +1,13 @@
 // ID3DXBuffer: a reference-counted block of bytes, zero-filled when made.
 #include "platform/d3d9/ref_counted.h"
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 
 #include <new>
 #include <vector>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -24,7 +28,7 @@ private:
 
 HRESULT D3DXCreateBuffer(DWORD numBytes, ID3DXBuffer** buffer) {
     if (!buffer)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *buffer = nullptr;
     try {
         *buffer = new Buffer(numBytes);

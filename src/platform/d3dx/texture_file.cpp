@@ -2,7 +2,10 @@
 // other formats it reads. The texture has the file's size, a full mip chain
 // (each level the 2 × 2 box average of the one above), A8R8G8B8 when the
 // file has alpha and X8R8G8B8 when it has none, in the managed pool.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
+
+#include "platform/win32/file_contents.h"
 
 #include <stb_image.h>
 
@@ -11,7 +14,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -66,28 +73,52 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
     if (texture)
         *texture = nullptr;
     if (!device || !srcFile || !texture)
-        return D3DERR_INVALIDCALL;
-    std::FILE* file = std::fopen(srcFile, "rb");
-    if (!file)
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError || bytes.empty() || bytes.size() > 0x7FFFFFFF)
+        return Refuse(Refusal::NullPointer);
+    std::string bytes;
+    std::string error;
+    const rd::win32::FileReadResult read =
+        rd::win32::ReadRegularFile(srcFile, rd::win32::kMaxMediaFileBytes, &bytes, &error);
+    if (read != rd::win32::FileReadResult::Ok) {
+        std::fprintf(stderr, "D3DXCreateTextureFromFile: %s: %s\n", srcFile, error.c_str());
+        return read == rd::win32::FileReadResult::NotFound
+                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                   : D3DXERR_INVALIDDATA;
+    }
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF)
         return D3DXERR_INVALIDDATA;
+
+    // The size the file declares, before decoding: a few hundred bytes can
+    // declare gigabytes of pixels, and a texture the device cannot hold
+    // would be refused after them.
+    D3DCAPS9 caps{};
+    int declaredWidth = 0, declaredHeight = 0, declaredChannels = 0;
+    if (SUCCEEDED(device->GetDeviceCaps(&caps)) &&
+        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &declaredWidth, &declaredHeight,
+                              &declaredChannels) &&
+        (static_cast<DWORD>(declaredWidth) > caps.MaxTextureWidth ||
+         static_cast<DWORD>(declaredHeight) > caps.MaxTextureHeight)) {
+        std::fprintf(stderr,
+                     "D3DXCreateTextureFromFile: %s: %d x %d texels, more than the device's "
+                     "%u x %u\n",
+                     srcFile, declaredWidth, declaredHeight,
+                     static_cast<unsigned>(caps.MaxTextureWidth),
+                     static_cast<unsigned>(caps.MaxTextureHeight));
+        return Refuse(Refusal::TextureFileLargerThanCaps);
+    }
 
     Image image;
     int channels = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &image.width,
-                              &image.height, &channels, 4),
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &image.width, &image.height,
+                              &channels, 4),
         stbi_image_free);
-    if (!pixels || image.width <= 0 || image.height <= 0)
+    if (!pixels || image.width <= 0 || image.height <= 0) {
+        std::fprintf(stderr, "D3DXCreateTextureFromFile: %s: not an image this loader reads\n",
+                     srcFile);
         return D3DXERR_INVALIDDATA;
+    }
     try {
         image.rgba.assign(pixels.get(),
                           pixels.get() + static_cast<std::size_t>(image.width) * image.height * 4);

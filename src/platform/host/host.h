@@ -1,8 +1,9 @@
 // The host: what the window layer's windows and the device's frames are shown
-// on. Two hosts share this contract: the interactive one (SDL2 windows on a
-// display, Dear ImGui for the menu bar and dialogs, SDL message boxes) and
-// the headless one (SDL's offscreen driver; input, window actions and the
-// clock come from a script, message boxes are recorded and answered OK).
+// on. Every host is a driver behind one table of hooks (host_driver.h) and
+// lives in a folder of its own: sdl/ (SDL2 windows on the desktop, Dear ImGui
+// for the menu bar and dialogs, SDL message boxes) and headless/ (SDL's
+// offscreen driver; input, window actions and the clock come from a script,
+// message boxes are recorded and answered OK).
 //
 // Only the platform layer calls this. The window layer (win32) owns the
 // windows and their messages and asks the host to realise them; the device
@@ -18,19 +19,24 @@
 
 namespace rd::host {
 
-enum class HostKind { Interactive, Headless };
-
-// Chosen once, at the first window or device: headless when SDL_VIDEODRIVER
-// is "offscreen" (or "dummy"), or when a test or tool asked for it with
-// UseHeadlessHost(); interactive otherwise.
-HostKind CurrentHostKind();
-void UseHeadlessHost();
+// The host is picked once, at the first window or device, from the
+// bootstrap list by name: "headless" runs only when asked for, by this call
+// (tests, the capture tool) or by SDL_VIDEODRIVER=offscreen (or dummy);
+// "sdl" otherwise. False, and nothing changed, for a name no host has or
+// once SDL's video has started.
+bool UseHost(const char* name);
+// The running host's name.
+const char* CurrentHostName();
 
 // SDL is initialised (video and events) on first use; false with SDL's error
 // in *error when no video driver works (no display and no offscreen driver).
 bool EnsureVideo(const char** error = nullptr);
 
-// [SECTION] Windows and OpenGL contexts
+// [SECTION] Windows and OpenGL contexts (OpenGL only)
+// This section and the next can only be filled by an OpenGL renderer: SDL
+// windows, OpenGL contexts and OpenGL texture names. A second renderer would
+// replace these two sections of the contract.
+//
 // The host window behind a top-level window of the window layer; nullptr
 // when the window has none (child controls, destroyed windows).
 SDL_Window* SdlWindowOf(HWND window);
@@ -42,9 +48,9 @@ SDL_Window* SdlWindowOf(HWND window);
 SDL_GLContext GlContextOf(HWND window);
 bool MakeContextCurrent(HWND window);
 
-// [SECTION] Presenting
+// [SECTION] Presenting (OpenGL only)
 // The device's presented frame for the window (when it cannot draw into the
-// window itself, below): an OpenGL texture name in the
+// window itself, below): an OpenGL texture name (glTexture) in the
 // window's context, width × height texels, top row first (row 0 is the top of
 // the image). The host draws it stretched over the client area, then its
 // chrome, then swaps with the given interval (0 immediate, 1 vertical sync).
@@ -71,6 +77,7 @@ bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
 // ForgetFrame.
 void PresentClientArea(HWND window, int width, int height, int swapInterval);
 
+// [SECTION] GDI images
 // GDI drawing on a window (GetDC, DrawTextA): the window layer keeps a 32-bit
 // 0x00RRGGBB image of the client area and hands it over after every drawing
 // call that touched it; the host shows it over the client area until the next
@@ -93,8 +100,25 @@ bool DisplayMode(int display, int index, DisplayModeInfo* mode);
 
 // [SECTION] Window state the device asks about
 // A fullscreen device is lost while its window is minimised or has lost the
-// display; the headless host can also lose it on purpose (ForceDeviceLoss).
+// display; the headless host can also lose it on purpose (ForceDisplayLoss).
 bool IsMinimized(HWND window);
 bool HasLostDisplay(HWND window);
+
+// [SECTION] Fullscreen
+struct FullscreenMode {
+    int width;
+    int height;
+    int refreshRate; // Hz, 0: any
+};
+// The top-left corner of the display the window is on, where a fullscreen
+// window goes; (0, 0) on a host without displays.
+POINT DisplayOrigin(HWND window);
+// The window covers its display in `mode` (the display keeps its own mode
+// when that is the same size), or is windowed again with nullptr. Nothing
+// happens on a host without displays: there the window layer's rectangle
+// is all there is.
+void SetFullscreen(HWND window, const FullscreenMode* mode);
+// The host shows a system cursor (the device's cursor then goes there).
+bool ShowsSystemCursor();
 
 } // namespace rd::host

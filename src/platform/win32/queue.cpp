@@ -9,6 +9,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/host/host_driver.h"
 #include "platform/host/host_windows.h"
 #include "platform/win32/window_internal.h"
 
@@ -23,7 +24,7 @@ struct Queue {
     bool quitPosted = false;
     int quitCode = 0;
 };
-Queue& Q() {
+Queue& MessageQueue() {
     static Queue queue;
     return queue;
 }
@@ -69,7 +70,7 @@ MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
-    auto& q = Q();
+    auto& q = MessageQueue();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (Matches(*it, filter, filterMin, filterMax)) {
             *out = *it;
@@ -103,7 +104,7 @@ bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
 } // namespace
 
 bool HasPostedMessages() {
-    return !Q().posted.empty() || Q().quitPosted;
+    return !MessageQueue().posted.empty() || MessageQueue().quitPosted;
 }
 
 // Waits for a message that passes the filter; the modal loops of dialogs use
@@ -114,14 +115,15 @@ bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
         host::PumpEvents(false);
         if (Take(msg, filter, filterMin, filterMax, true))
             return true;
-        if (host::HeadlessQueueDry())
+        const host::HostDriver& running = host::CurrentHost();
+        if (running.QueueDry && running.QueueDry())
             continue;
-        const int idleLimit = host::HeadlessIdleTimeoutMs();
+        const int idleLimit = running.IdleTimeoutMs ? running.IdleTimeoutMs() : -1;
         if (idleLimit >= 0 && static_cast<int>(NowMs() - start) > idleLimit) {
             std::fprintf(stderr,
-                         "headless host: the program waits for messages, the queue is empty and "
+                         "%s host: the program waits for messages, the queue is empty and "
                          "the script has nothing left that could wake it (waited %d ms)\n",
-                         idleLimit);
+                         running.name, idleLimit);
             std::abort();
         }
         host::PumpEvents(true, 50);
@@ -146,23 +148,25 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
-    Q().posted.push_back(Make(window, message, wParam, lParam));
+    MessageQueue().posted.push_back(Make(window, message, wParam, lParam));
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
-    Q().quitPosted = true;
-    Q().quitCode = exitCode;
+    MessageQueue().quitPosted = true;
+    MessageQueue().quitCode = exitCode;
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
     if (!msg)
         return FALSE;
     const bool remove = (removeMessage & PM_REMOVE) != 0;
+    FreeDestroyedWindows();
     host::PumpEvents(false);
     if (Take(msg, window, filterMin, filterMax, remove))
         return TRUE;
-    if (host::HeadlessQueueDry() && Take(msg, window, filterMin, filterMax, remove))
+    const auto queueDry = host::CurrentHost().QueueDry;
+    if (queueDry && queueDry() && Take(msg, window, filterMin, filterMax, remove))
         return TRUE;
     return FALSE;
 }
@@ -170,6 +174,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg)
         return -1;
+    FreeDestroyedWindows();
     WaitMessage(msg, window, filterMin, filterMax);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -190,7 +195,7 @@ BOOL TranslateMessage(const MSG* msg) {
              vk == VK_BACK || vk == VK_TAB)
         ch = vk;
     if (ch && !(GetKeyState(VK_CONTROL) & 0x8000))
-        Q().posted.push_back(
+        MessageQueue().posted.push_back(
             Make(msg->hwnd, sysDown ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam));
     return TRUE;
 }

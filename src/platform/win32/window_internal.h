@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/host_entry.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/win32.h"
 
@@ -84,15 +85,19 @@ struct Window {
 };
 
 Window* FindWindow(HWND window);
-// Every live top-level window, in creation order.
-std::vector<HWND> TopLevelWindows();
 // Client size of a window: its rectangle less the menu bar.
 SIZE ClientSize(const Window& w);
 int MenuBarHeightOf(const Window& w);
 
 // Calls the window's procedure (a dialog's goes through its dialog procedure
-// first). Safe when the window goes away during the call.
+// first). Safe when the window goes away during the call: a destroyed
+// window's record stays allocated while any procedure runs.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Frees the records of destroyed windows when no window procedure is running
+// (PeekMessageA and GetMessageA call it: the message loop is back at depth 0).
+void FreeDestroyedWindows();
+// Destroyed windows whose records are still allocated.
+std::size_t DestroyedWindowCount();
 
 // Creates a window record of any kind (class windows, dialogs, controls)
 // with the platform's creation messages; `prepared` carries a dialog's or
@@ -108,47 +113,13 @@ HWND CreateWindowRecord(DWORD exStyle, const std::string& className, WNDPROC pro
 void ApplyWindowRect(Window& w, const RECT& rect, WPARAM sizeKind, bool fromHost);
 
 // [SECTION] Queue
-bool HasPostedMessages();
 // GetMessageA's wait, for the modal loops as well.
 bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
 
 // [SECTION] Key state
-// Marks a key held or released (the asynchronous state of GetAsyncKeyState).
-void SetKeyHeld(int virtualKey, bool held);
 bool IsKeyHeld(int virtualKey);
-void ResetKeyState();
 // A key message was taken from the queue: GetKeyState follows it.
 void KeyMessageRead(const MSG& msg);
 void SetCursorScreenPosition(int x, int y);
-
-// [SECTION] Entry points for the host: the user's actions, as messages
-HWND KeyboardTarget(); // the active top-level window (an open dialog first)
-void HostKey(HWND target, int virtualKey, bool down);
-void HostMouseMove(HWND window, int clientX, int clientY);
-// A button (VK_LBUTTON or VK_RBUTTON) goes down or up, or the wheel turns by
-// `notches` (positive away from the user), at the cursor's last position.
-void HostMouseButton(HWND window, int button, bool down);
-void HostMouseWheel(HWND window, int notches);
-void HostResizeStep(HWND window, int width, int height); // a drag in progress
-void HostResizeEnd(HWND window);
-bool HostIsSizing(HWND window);
-void HostMinimize(HWND window);
-void HostMaximize(HWND window, const RECT& maximizedRect);
-void HostRestore(HWND window, const RECT* restoredRect);
-void HostMoved(HWND window, int x, int y);
-void HostClose(HWND window);
-void HostExpose(HWND window);
-void HostActivateApp(bool active);
-// Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.
-void HostMenuOpened(HWND window);
-void HostMenuClosed(HWND window);
-void HostMenuChosen(HWND window, WORD commandId);
-// Dialog controls: a click on a button or radio button, a user's choice in a
-// combo box, Escape or the close box.
-void HostClickControl(HWND control);
-void HostChooseComboItem(HWND control, int index);
-void HostDialogCancel(HWND dialog);
-// The open modal dialogs, innermost last.
-const std::vector<HWND>& OpenDialogs();
 
 } // namespace rd::win32

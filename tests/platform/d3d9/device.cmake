@@ -2,10 +2,12 @@
 # OpenGL (headless, llvmpipe), and the real machine's description.
 rd_add_test(d3d9_device_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/device_life_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_lifecycle_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_pixels_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp
-  LIBS rd_platform rd_test_machine)
+  LIBS rd_platform rd_test_machine
+  RESOURCES rd_test_resources)
 
 rd_add_test(d3d9_real_machine_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_machine_test.cpp

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
+#include "refusal_outcome.h"
 #include "test_machine.h"
 
 namespace rd::d3d9 {
@@ -61,6 +63,40 @@ protected:
                                       {x0, y1, 0.5f, 1.0f, colour, u0, v1}};
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)),
                   D3D_OK);
+    }
+
+    // A texture of width × height texels of the given format and pool with
+    // these texels (rows packed), filled as the platform allows: by a lock
+    // where the texture locks, otherwise through a system-memory texture and
+    // UpdateTexture.
+    IDirect3DTexture9* FilledTexture(UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                                     D3DPOOL pool, const void* texels, UINT texelBytes) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, 1, usage, format, pool, &texture, nullptr),
+                  D3D_OK);
+        if (!texture)
+            return nullptr;
+        IDirect3DTexture9* staging = nullptr;
+        if (pool == D3DPOOL_DEFAULT) {
+            EXPECT_EQ(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_SYSTEMMEM,
+                                            &staging, nullptr),
+                      D3D_OK);
+        }
+        IDirect3DTexture9* locked = staging ? staging : texture;
+        D3DLOCKED_RECT rect{};
+        EXPECT_EQ(locked->LockRect(0, &rect, nullptr, 0), D3D_OK);
+        if (rect.pBits) {
+            for (UINT y = 0; y < height; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(rect.pBits) + y * rect.Pitch,
+                            static_cast<const std::uint8_t*>(texels) + y * width * texelBytes,
+                            width * texelBytes);
+            locked->UnlockRect(0);
+        }
+        if (staging) {
+            EXPECT_EQ(device->UpdateTexture(staging, texture), D3D_OK);
+            staging->Release();
+        }
+        return texture;
     }
 
     static constexpr UINT kSize = 16;
@@ -171,15 +207,10 @@ TEST_P(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
 TEST_P(DevicePixels, BlendingAndR32FSampling) {
     // The lookup texture's kind: a one-channel float render target whose
     // values run far outside 0..1.
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(3, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT,
-                                    &texture, nullptr),
-              D3D_OK);
-    D3DLOCKED_RECT locked{};
-    texture->LockRect(0, &locked, nullptr, 0);
     const float values[3] = {0.5f, 256.0f, -256.0f};
-    std::memcpy(locked.pBits, values, sizeof values);
-    texture->UnlockRect(0);
+    IDirect3DTexture9* texture = FilledTexture(3, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET,
+                                               D3DPOOL_DEFAULT, values, sizeof(float));
+    ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -205,6 +236,112 @@ TEST_P(DevicePixels, BlendingAndR32FSampling) {
     const DWORD blended = frame[12 * kSize + 4];
     EXPECT_EQ(blended >> 8, 0u);
     EXPECT_NEAR(static_cast<int>(blended & 0xff), 128, 1);
+    texture->Release();
+}
+
+// Attributes are read at the exact pixel centre: a 1:1 quad with the text's
+// -0.5 offset and linear filtering gives back its texels, strong contrasts
+// included (a sample a fraction of a pixel off would mix in the neighbours).
+TEST_P(DevicePixels, LinearFilteringOfAOneToOneQuadGivesItsTexels) {
+    constexpr UINT kTexels = 8;
+    DWORD texels[kTexels * kTexels];
+    for (UINT y = 0; y < kTexels; ++y)
+        for (UINT x = 0; x < kTexels; ++x) {
+            // A checkerboard of 0 and 255 in red, ramps in green and blue.
+            const DWORD red = (x + y) % 2 ? 0xff : 0x00;
+            const DWORD green = x * 36;
+            const DWORD blue = 255 - y * 36;
+            texels[y * kTexels + x] = 0xff000000u | red << 16 | green << 8 | blue;
+        }
+    IDirect3DTexture9* texture =
+        FilledTexture(kTexels, kTexels, D3DFMT_A8R8G8B8, 0, D3DPOOL_MANAGED, texels, sizeof(DWORD));
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Quad(2.5f, 3.5f, 2.5f + kTexels, 3.5f + kTexels, 0xffffffff);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (UINT y = 0; y < kTexels; ++y)
+        for (UINT x = 0; x < kTexels; ++x) {
+            const DWORD got = frame[(4 + y) * kSize + 3 + x];
+            const DWORD want = texels[y * kTexels + x];
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xff),
+                            static_cast<int>((want >> shift) & 0xff), 1)
+                    << "texel " << x << "," << y << ", channel at bit " << shift;
+        }
+    texture->Release();
+}
+
+// Two R32F texels {-256, +256} stretched over four pixels: pixel k samples
+// u = k / 4, so pixel 2 (u = 0.5) is their exact average, 0, and dark; a
+// sample 1/128 px off would land at +2 and show full red.
+TEST_P(DevicePixels, LinearR32FAverageAtTheTexelBoundaryIsExact) {
+    const float values[2] = {-256.0f, 256.0f};
+    IDirect3DTexture9* texture = FilledTexture(2, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET,
+                                               D3DPOOL_DEFAULT, values, sizeof(float));
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Quad(0, 0, 4, 1, 0xffffffff);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    // Red is the clamped value; green and blue sample as 1.
+    const DWORD expected[5] = {0x0000ffff, 0x0000ffff, 0x0000ffff, 0x00ffffff, 0};
+    for (UINT x = 0; x < 5; ++x)
+        EXPECT_EQ(frame[x], expected[x]) << "pixel " << x;
+    texture->Release();
+}
+
+// The alpha test compares the alpha as it comes out of the stages, unrounded,
+// with ALPHAREF / 255: texture alpha 15 × diffuse alpha 0x80 is 7.53 / 255.
+TEST_P(DevicePixels, AlphaTestComparesTheUnroundedAlpha) {
+    const DWORD texel = 0x0fffffff;
+    IDirect3DTexture9* texture =
+        FilledTexture(1, 1, D3DFMT_A8R8G8B8, 0, D3DPOOL_MANAGED, &texel, sizeof texel);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    struct Case {
+        DWORD ref, func;
+        bool kept;
+    };
+    const Case cases[] = {
+        {8, D3DCMP_GREATEREQUAL, false}, {7, D3DCMP_GREATEREQUAL, true},
+        {8, D3DCMP_LESS, true},          {8, D3DCMP_GREATER, false},
+        {7, D3DCMP_GREATER, true},       {7, D3DCMP_LESSEQUAL, false},
+    };
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000040, 1.0f, 0);
+    float x = 0;
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_ALPHAREF, c.ref);
+        device->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        Quad(x, 0, x + 2, 2, 0x80ffffff);
+        x += 2;
+    }
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(frame[kSize + 2 * i + 1], cases[i].kept ? 0x00ffffffu : 0x00000040u)
+            << "ALPHAREF " << cases[i].ref << ", function " << cases[i].func;
     texture->Release();
 }
 
@@ -333,7 +470,8 @@ TEST(DevicePixelsReset, ResetRemakesTheBackBufferInTheNewSizeAndFormat) {
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00ff0000, 1.0f, 0);
     // D16 has no stencil to clear.
-    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0)),
+              test::Refused(Refusal::ClearStencilWithoutStencil));
     device->EndScene();
     IDirect3DSurface9* back = nullptr;
     IDirect3DSurface9* copy = nullptr;
@@ -374,8 +512,9 @@ TEST_P(DevicePixels, GlslPairWithConstants) {
     ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
     ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
     IDirect3DPixelShader9* broken = nullptr;
-    EXPECT_EQ(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        RD_OUTCOME(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log)),
+        test::Refused(Refusal::ShaderNotCompiled));
     EXPECT_EQ(broken, nullptr);
     EXPECT_NE(std::strlen(log), 0u);
     device->SetVertexShader(vertexShader);

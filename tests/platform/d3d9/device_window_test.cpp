@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/win32.h"
+#include "refusal_outcome.h"
 #include "test_machine.h"
 
 namespace {
@@ -113,7 +114,8 @@ TEST_F(DeviceWindow, MultisampledBackBufferIsResolvedForTheHost) {
     ASSERT_EQ(device->CreateOffscreenPlainSurface(80, 60, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
                                                   nullptr),
               D3D_OK);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->GetRenderTargetData(back, copy)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::RenderTargetDataMultisampled));
     copy->Release();
     back->Release();
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -148,9 +150,9 @@ TEST_F(DeviceWindow, FullscreenDeviceIsLostWhileTheWindowIsMinimised) {
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
     // The display lost (as after Alt+Tab) loses it too.
-    rd::host::ForceDeviceLoss(window, true);
+    rd::host::ForceDisplayLoss(window, true);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    rd::host::ForceDeviceLoss(window, false);
+    rd::host::ForceDisplayLoss(window, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

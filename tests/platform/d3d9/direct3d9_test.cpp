@@ -4,10 +4,13 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/machine_description.h"
+#include "refusal_outcome.h"
 
 namespace {
 
 using rd::d3d9::MachineDescription;
+using rd::d3d9::Refusal;
+using rd::d3d9::test::Refused;
 
 // The Direct3D object over the example description.
 class Direct3DTest : public ::testing::Test {
@@ -61,7 +64,8 @@ TEST_F(Direct3DTest, AdaptersAndModes) {
     EXPECT_EQ(mode.RefreshRate, 75u);
     ASSERT_EQ(d3d->EnumAdapterModes(0, R565, 0, &mode), D3D_OK);
     EXPECT_EQ(mode.Width, 800u);
-    EXPECT_EQ(d3d->EnumAdapterModes(0, R565, 1, &mode), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->EnumAdapterModes(0, R565, 1, &mode)),
+              Refused(Refusal::ModeIndexPastModes));
 }
 
 TEST_F(Direct3DTest, BadAdapterIsAnInvalidCallEverywhere) {
@@ -69,29 +73,34 @@ TEST_F(Direct3DTest, BadAdapterIsAnInvalidCallEverywhere) {
     D3DDISPLAYMODE mode{};
     D3DCAPS9 caps{};
     DWORD levels = 7;
-    EXPECT_EQ(d3d->GetAdapterIdentifier(1, 0, &identifier), D3DERR_INVALIDCALL);
+    const Refusal noAdapter = Refusal::NoSuchAdapter;
+    EXPECT_EQ(RD_OUTCOME(d3d->GetAdapterIdentifier(1, 0, &identifier)), Refused(noAdapter));
     EXPECT_EQ(d3d->GetAdapterModeCount(1, X8), 0u);
-    EXPECT_EQ(d3d->EnumAdapterModes(1, X8, 0, &mode), D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->GetAdapterDisplayMode(1, &mode), D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->CheckDeviceType(1, D3DDEVTYPE_HAL, X8, X8, TRUE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->CheckDeviceFormat(1, D3DDEVTYPE_HAL, X8, 0, D3DRTYPE_TEXTURE, A8),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->CheckDepthStencilMatch(1, D3DDEVTYPE_HAL, X8, X8, D3DFMT_D16),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(
-        d3d->CheckDeviceMultiSampleType(1, D3DDEVTYPE_HAL, X8, TRUE, D3DMULTISAMPLE_NONE, &levels),
-        D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->EnumAdapterModes(1, X8, 0, &mode)), Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->GetAdapterDisplayMode(1, &mode)), Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps)), Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceType(1, D3DDEVTYPE_HAL, X8, X8, TRUE)),
+              Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceFormat(1, D3DDEVTYPE_HAL, X8, 0, D3DRTYPE_TEXTURE, A8)),
+              Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDepthStencilMatch(1, D3DDEVTYPE_HAL, X8, X8, D3DFMT_D16)),
+              Refused(noAdapter));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceMultiSampleType(1, D3DDEVTYPE_HAL, X8, TRUE,
+                                                         D3DMULTISAMPLE_NONE, &levels)),
+              Refused(noAdapter));
     EXPECT_EQ(levels, 0u);
-    EXPECT_EQ(d3d->GetAdapterIdentifier(0, 0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->GetAdapterIdentifier(0, 0, nullptr)), Refused(Refusal::NullPointer));
+    EXPECT_EQ(RD_OUTCOME(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, nullptr)),
+              Refused(Refusal::NullPointer));
 }
 
 TEST_F(Direct3DTest, DeviceTypeWithoutADeviceIsNotAvailable) {
     D3DCAPS9 caps{};
-    EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_SW, X8, X8, TRUE), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_SW, X8, 0, D3DRTYPE_TEXTURE, A8),
-              D3DERR_NOTAVAILABLE);
+    const Refusal noDevice = Refusal::NoDeviceOfType;
+    EXPECT_EQ(RD_OUTCOME(d3d->GetDeviceCaps(0, D3DDEVTYPE_SW, &caps)), Refused(noDevice));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceType(0, D3DDEVTYPE_SW, X8, X8, TRUE)), Refused(noDevice));
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceFormat(0, D3DDEVTYPE_SW, X8, 0, D3DRTYPE_TEXTURE, A8)),
+              Refused(noDevice));
 
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);
@@ -105,7 +114,9 @@ TEST_F(Direct3DTest, DeviceTypeAndFormatChecks) {
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, A8, FALSE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, D3DFMT_UNKNOWN, TRUE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, FALSE), D3D_OK);
-    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, TRUE), D3DERR_NOTAVAILABLE);
+    // A device that does not take a format is an answer, not a refusal.
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, R565, R565, TRUE)),
+              rd::d3d9::test::NotRefused(D3DERR_NOTAVAILABLE));
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, X8, R565, FALSE), D3DERR_NOTAVAILABLE);
 
     // The usage picks the list.
@@ -152,9 +163,9 @@ TEST_F(Direct3DTest, MultisampleChecksReportQualityLevels) {
     EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D16, FALSE,
                                               D3DMULTISAMPLE_2_SAMPLES, nullptr),
               D3D_OK);
-    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, A8, TRUE,
-                                              static_cast<D3DMULTISAMPLE_TYPE>(17), &levels),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->CheckDeviceMultiSampleType(
+                  0, D3DDEVTYPE_HAL, A8, TRUE, static_cast<D3DMULTISAMPLE_TYPE>(17), &levels)),
+              Refused(Refusal::MultisampleTypeUnknown));
 }
 
 TEST_F(Direct3DTest, ObjectKeepsTheDescriptionItWasMadeWith) {
@@ -182,30 +193,31 @@ TEST_F(Direct3DTest, CreateDeviceRefusesArgumentsTheMachineCannotTake) {
         D3DDEVTYPE type;
         DWORD flags;
         void (*change)(D3DPRESENT_PARAMETERS&);
-        HRESULT expected;
+        Refusal expected;
     };
     const Case cases[] = {
         {"no vertex processing kind", D3DDEVTYPE_HAL, 0, [](D3DPRESENT_PARAMETERS&) {},
-         D3DERR_INVALIDCALL},
+         Refusal::VertexProcessingNotOne},
         {"two vertex processing kinds", D3DDEVTYPE_HAL,
          hardware | D3DCREATE_SOFTWARE_VERTEXPROCESSING, [](D3DPRESENT_PARAMETERS&) {},
-         D3DERR_INVALIDCALL},
+         Refusal::VertexProcessingNotOne},
         {"pure device with software processing", D3DDEVTYPE_HAL,
          D3DCREATE_PUREDEVICE | D3DCREATE_SOFTWARE_VERTEXPROCESSING, [](D3DPRESENT_PARAMETERS&) {},
-         D3DERR_INVALIDCALL},
+         Refusal::PureDeviceNeedsHardware},
         {"no such device", D3DDEVTYPE_SW, hardware, [](D3DPRESENT_PARAMETERS&) {},
-         D3DERR_NOTAVAILABLE},
+         Refusal::NoDeviceOfType},
         {"no window", D3DDEVTYPE_HAL, hardware,
-         [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = nullptr; }, D3DERR_INVALIDCALL},
+         [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = nullptr; }, Refusal::NoWindow},
         {"windowed R5G6B5 on an X8R8G8B8 desktop", D3DDEVTYPE_HAL, hardware,
-         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; }, D3DERR_INVALIDCALL},
+         [](D3DPRESENT_PARAMETERS& p) { p.BackBufferFormat = D3DFMT_R5G6B5; },
+         Refusal::WindowedBackBufferFormat},
         {"fullscreen size without a mode", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) {
              p.Windowed = FALSE;
              p.BackBufferWidth = 1024;
              p.BackBufferHeight = 768;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::NoFullscreenMode},
         {"fullscreen rate without a mode", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) {
              p.Windowed = FALSE;
@@ -213,22 +225,28 @@ TEST_F(Direct3DTest, CreateDeviceRefusesArgumentsTheMachineCannotTake) {
              p.BackBufferHeight = 480;
              p.FullScreen_RefreshRateInHz = 85;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::NoFullscreenMode},
         {"multisample quality beyond the levels", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) {
              p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
              p.MultiSampleQuality = 4;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::MultisampleNotOffered},
+        {"multisample with a copy swap", D3DDEVTYPE_HAL, hardware,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+             p.SwapEffect = D3DSWAPEFFECT_COPY;
+         },
+         Refusal::MultisampleNeedsDiscard},
         {"depth format the device lacks", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) {
              p.EnableAutoDepthStencil = TRUE;
              p.AutoDepthStencilFormat = D3DFMT_D32;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::AutoDepthStencilNotOffered},
         {"interval two in a window", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = D3DPRESENT_INTERVAL_TWO; },
-         D3DERR_INVALIDCALL},
+         Refusal::IntervalPastOneInWindow},
         {"interval the caps lack", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) {
              p.Windowed = FALSE;
@@ -236,27 +254,30 @@ TEST_F(Direct3DTest, CreateDeviceRefusesArgumentsTheMachineCannotTake) {
              p.BackBufferHeight = 480;
              p.PresentationInterval = D3DPRESENT_INTERVAL_FOUR;
          },
-         D3DERR_INVALIDCALL},
+         Refusal::IntervalNotInCaps},
         {"bad swap effect", D3DDEVTYPE_HAL, hardware,
          [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = static_cast<D3DSWAPEFFECT>(0); },
-         D3DERR_INVALIDCALL},
+         Refusal::SwapChainShape},
     };
     for (const Case& c : cases) {
         D3DPRESENT_PARAMETERS parameters = good;
         c.change(parameters);
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(&parameters);
-        EXPECT_EQ(d3d->CreateDevice(0, c.type, window, c.flags, &parameters, &device), c.expected)
+        // The focus window is the device window (none in "no window").
+        EXPECT_EQ(RD_OUTCOME(d3d->CreateDevice(0, c.type, parameters.hDeviceWindow, c.flags,
+                                               &parameters, &device)),
+                  Refused(c.expected))
             << c.what;
         EXPECT_EQ(device, nullptr) << c.what;
     }
     IDirect3DDevice9* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, hardware, nullptr, &device),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(d3d->CreateDevice(3, D3DDEVTYPE_HAL, window, hardware, &good, &device),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, hardware, nullptr, &device)),
+              Refused(Refusal::NullPointer));
+    EXPECT_EQ(RD_OUTCOME(d3d->CreateDevice(3, D3DDEVTYPE_HAL, window, hardware, &good, &device)),
+              Refused(Refusal::NoSuchAdapter));
     D3DPRESENT_PARAMETERS copy = good;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, hardware, &copy, nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, hardware, &copy, nullptr)),
+              Refused(Refusal::NullPointer));
 }
 
 } // namespace

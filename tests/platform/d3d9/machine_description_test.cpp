@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile_files.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,8 +85,8 @@ TEST(MachineDescription, UnsaidCapsAndIdentifierFieldsGetDefaults) {
     EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
     EXPECT_NE(caps.PresentationIntervals & D3DPRESENT_INTERVAL_ONE, 0u);
     EXPECT_NE(caps.CursorCaps & D3DCURSORCAPS_COLOR, 0u);
-    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
-    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+    EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
     EXPECT_GE(caps.MaxTextureHeight, 2048u);
     EXPECT_GE(caps.MaxSimultaneousTextures, 1u);
@@ -98,7 +100,7 @@ TEST(MachineDescription, ErrorsNameTheJsonPath) {
         const char* error; // the start of the message
     };
     const Case cases[] = {
-        {R"({"adapters": [)", "not JSON, at byte"},
+        {R"({"adapters": [)", "adapters[0]: not JSON, at byte"},
         {R"({})", "adapters: missing"},
         {R"({"adapters": {}})", "adapters: expected a list"},
         {R"({"renderer": "vulkan", "adapters": []})", "renderer: expected \"opengl\" or \"null\""},
@@ -195,6 +197,88 @@ TEST(MachineDescription, MissingFileIsNamedInTheError) {
     const std::string path = FixturePath("no_such_machine.json");
     EXPECT_FALSE(rd::d3d9::LoadMachineDescription(path.c_str(), &machine, &error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
+}
+
+// Hostile descriptions: each row ends in the reader's own refusal with the
+// path of the value at fault, never an exception out of the reader, a hang
+// or unbounded memory.
+TEST(MachineDescription, HostileDescriptionsAreRefusedWithTheirPath) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string huge = "{\"adapters\": [], \"x\": \"" + std::string(17u << 20, 'a') + "\"}";
+    struct Case {
+        std::string json;
+        const char* error; // the start of the message
+    };
+    const Case cases[] = {
+        // A number no double holds (nlohmann's out_of_range, not a parse_error).
+        {R"({"adapters": [1e400]})", "adapters[0]: number out of range (1e400)"},
+        {R"({"adapters": [{"desktopMode": [1, 2, 3, 22], "devices": [{"type": "HAL",
+             "caps": {"MaxPointSize": -1e400}}]}]})",
+         "adapters[0].devices[0].caps.MaxPointSize: number out of range"},
+        // Within a double, beyond a float.
+        {R"({"adapters": [{"desktopMode": [1, 2, 3, 22], "devices": [{"type": "HAL",
+             "caps": {"MaxPointSize": 1e300}}]}]})",
+         "adapters[0].devices[0].caps.MaxPointSize: number out of range"},
+        // Beyond 64 bits, and not whole, where a whole number belongs.
+        {R"({"adapters": [{"desktopMode": [1, 2, 99999999999999999999999, 22]}]})",
+         "adapters[0].desktopMode[2]: number out of range"},
+        {R"({"adapters": [{"desktopMode": [1, 2.5, 3, 22]}]})",
+         "adapters[0].desktopMode[1]: expected a whole number"},
+        // A key given twice, at the top and deep inside.
+        {R"({"adapters": [], "adapters": [{}]})", "adapters: a second value for the same key"},
+        {R"({"adapters": [{"desktopMode": [1, 2, 3, 22], "devices": [{"type": "HAL",
+             "caps": {"DevCaps": 1, "DevCaps": 2}}]}]})",
+         "adapters[0].devices[0].caps.DevCaps: a second value for the same key"},
+        // Nesting past any the format has.
+        {deep, "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
+               "[0][0][0][0][0][0]: nested more than 32 deep"},
+        {huge, "(top level): larger than 16 MiB"},
+        // Not text at all, and a NUL inside.
+        {std::string("\xff\xfe\0\0", 4), "(top level): not JSON, at byte 1"},
+        {std::string("{\"adapters\": [\0]}", 17), "adapters[0]: not JSON, at byte 15"},
+        {"", "(top level): not JSON"},
+        // Keys that are not names are quoted, so a path reads one way.
+        {R"({"adapters": [], ": ": 1})", "[\": \"]: unknown key"},
+        {R"({"": 1, "adapters": []})", "[\"\"]: unknown key"},
+        {R"({"adapters": [{"desktopMode": [1, 2, 3, 22], "a\u0000b": 1}]})",
+         "adapters[0][\"a\\u0000b\"]: unknown key"},
+        {R"({"adapters": [{)", "adapters[0]: not JSON"},
+    };
+    for (const Case& c : cases) {
+        MachineDescription machine;
+        std::string error;
+        EXPECT_FALSE(rd::d3d9::ParseMachineDescription(c.json, &machine, &error))
+            << c.json.substr(0, 80);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error.substr(0, 300);
+        EXPECT_TRUE(machine.adapters.empty());
+    }
+}
+
+// Files that are not descriptions: each is refused at once, naming the file,
+// without waiting for a writer or reading without end.
+TEST(MachineDescription, HostileFilesAreRefusedNamingThem) {
+    const rdtest::HostileFiles files("json", 17u << 20);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {files.fifo, "not a regular file (a FIFO)"},
+        {files.zero, "not a regular file (a character device)"},
+        {"/dev/urandom", "not a regular file (a character device)"},
+        {files.folder, "not a regular file (a folder)"},
+        {files.sparse, "larger than 16 MiB"},
+        {files.missing, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        MachineDescription machine;
+        std::string error;
+        rdtest::CallBounded(files.fifo, [&] {
+            EXPECT_FALSE(rd::d3d9::LoadMachineDescription(c.path.c_str(), &machine, &error))
+                << c.path;
+        });
+        EXPECT_EQ(error.rfind(c.path + ": " + c.reason, 0), 0u) << error;
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "catalog/device_catalog.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/win32/win32.h"
-#include "shell/display_settings.h"
+#include "catalog/display_settings.h"
 #include "shell/initial_settings.h"
 
 namespace rd::d3d9 {
@@ -46,6 +46,46 @@ TEST(RealMachine, DescribesAHalDeviceFromOpenGl) {
     EXPECT_NE(
         std::find(hal.depthStencilFormats.begin(), hal.depthStencilFormats.end(), D3DFMT_D24S8),
         hal.depthStencilFormats.end());
+    // Drawn as D16, but not offered: no depth/stencil surface can be locked.
+    EXPECT_EQ(std::find(hal.depthStencilFormats.begin(), hal.depthStencilFormats.end(),
+                        D3DFMT_D16_LOCKABLE),
+              hal.depthStencilFormats.end());
+}
+
+// The real machine's HAL device and a described device that leaves its caps
+// unsaid come from one table: they differ only where the real machine
+// measures its OpenGL. And the values are ones the device keeps to.
+TEST(RealMachine, CapsAreTheDescribedDefaultsSaveWhatOpenGlMeasures) {
+    MachineDescription real;
+    ASSERT_TRUE(DescribeRealMachine(&real));
+    ASSERT_FALSE(real.adapters.empty());
+    ASSERT_FALSE(real.adapters[0].devices.empty());
+    const D3DCAPS9& measured = real.adapters[0].devices[0].caps;
+    MachineDescription described;
+    std::string error;
+    ASSERT_TRUE(ParseMachineDescription(
+        R"({"adapters": [{"desktopMode": [800, 600, 60, "X8R8G8B8"],
+                          "devices": [{"type": "HAL"}]}]})",
+        &described, &error))
+        << error;
+    D3DCAPS9 defaults = described.adapters[0].devices[0].caps;
+    EXPECT_EQ(defaults.MaxStreamStride, 255u);
+    EXPECT_EQ(defaults.MaxStreams, 16u);
+    EXPECT_EQ(defaults.MaxUserClipPlanes, 0u);  // user clip planes are not done
+    EXPECT_EQ(defaults.MaxVolumeExtent, 0u);    // nor volume textures
+    EXPECT_EQ(defaults.NumSimultaneousRTs, 1u); // nor multiple render targets
+    // What the real machine measures.
+    defaults.PresentationIntervals = measured.PresentationIntervals;
+    defaults.MaxTextureWidth = measured.MaxTextureWidth;
+    defaults.MaxTextureHeight = measured.MaxTextureHeight;
+    defaults.MaxTextureAspectRatio = measured.MaxTextureAspectRatio;
+    defaults.MaxAnisotropy = measured.MaxAnisotropy;
+    defaults.TextureFilterCaps = measured.TextureFilterCaps;
+    defaults.RasterCaps = measured.RasterCaps;
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(&defaults);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&measured);
+    for (std::size_t i = 0; i < sizeof(D3DCAPS9); ++i)
+        ASSERT_EQ(a[i], b[i]) << "the caps differ at byte " << i;
 }
 
 TEST(RealMachine, EnumeratesIntoACatalogueTheStartupChoiceAccepts) {

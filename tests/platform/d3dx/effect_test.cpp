@@ -4,6 +4,7 @@
 
 #include "effect_device.h"
 #include "effect_test_files.h"
+#include "refusal_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace rd::fx {
 namespace {
 
+using d3d9::Refusal;
+using d3d9::test::Refused;
 using test::FixturePath;
 using test::MakeEffectDevice;
 using test::RefCount;
@@ -71,8 +74,10 @@ TEST_F(EffectTest, ResolvesHandlesAndReadsDefaults) {
     EXPECT_EQ(colour.x, 0.8f);
     EXPECT_EQ(colour.w, 1.0f);
     D3DXVECTOR4 v(1, 2, 3, 4);
-    EXPECT_EQ(effect->SetVector("vMissing", &v), D3DERR_INVALIDCALL);
-    EXPECT_EQ(effect->SetFloat("tSinTan", 1.0f), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(effect->SetVector("vMissing", &v)), Refused(Refusal::EffectHandleUnknown));
+    EXPECT_EQ(RD_OUTCOME(effect->SetVector("vCol", nullptr)), Refused(Refusal::NullPointer));
+    EXPECT_EQ(RD_OUTCOME(effect->SetFloat("tSinTan", 1.0f)),
+              Refused(Refusal::EffectParameterNotNumeric));
 
     EXPECT_EQ(effect->Release(), 0u);
     EXPECT_EQ(RefCount(device_), baseCount_);
@@ -206,8 +211,8 @@ TEST_F(EffectTest, PassPutsItsStateOnTheDeviceAndEndTakesItBack) {
     device_->SetPixelShader(nullptr);
     device_->SetTexture(0, nullptr);
 
-    EXPECT_EQ(effect->End(), D3DERR_INVALIDCALL);
-    EXPECT_EQ(effect->Pass(0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(effect->End()), Refused(Refusal::EffectNotBegun));
+    EXPECT_EQ(RD_OUTCOME(effect->Pass(0)), Refused(Refusal::EffectNotBegun));
     EXPECT_EQ(effect->Release(), 0u);
     EXPECT_EQ(texture->Release(), 0u);
 }

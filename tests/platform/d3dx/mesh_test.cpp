@@ -1,6 +1,8 @@
 // ID3DXMesh and D3DXLoadMeshFromXA on a device (null renderer): what the
 // loader returns, optimisation in place, the device-local clone and its
 // draws, and the device's reference count after each.
+#include "../d3d9/refusal_outcome.h"
+#include "../../support/temp_folder.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx/d3dx9.h"
@@ -167,7 +169,8 @@ TEST_F(D3dxMesh, OptimizeSortsSplitsAndTheCloneDrawsEachSubsetInOneCall) {
 TEST_F(D3dxMesh, ALargeSphereKeepsItsSharedVerticesWithinSixteenBitIndices) {
     // 36,100 faces over 18,336 file vertices: one vertex per corner, as the
     // importer gives them, would be 108,300.
-    const std::string path = xtest::WriteSphere(::testing::TempDir() + "d3dx_sphere.x", 95, 190, 1);
+    const TempFolder sphereFolder("d3dx_sphere");
+    const std::string path = xtest::WriteSphere(sphereFolder.Path() + "/d3dx_sphere.x", 95, 190, 1);
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ASSERT_EQ(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr,
@@ -190,14 +193,15 @@ TEST_F(D3dxMesh, ALargeSphereKeepsItsSharedVerticesWithinSixteenBitIndices) {
 
 TEST_F(D3dxMesh, SixteenBitIndicesRefuseMeshesTooLargeForThem) {
     ID3DXMesh* big = nullptr;
-    EXPECT_EQ(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &big),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, device, &big)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshPast16BitIndices));
     EXPECT_EQ(big, nullptr);
     ASSERT_EQ(
         D3DXCreateMeshFVF(2, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, device, &big),
         D3D_OK);
     ID3DXMesh* clone = reinterpret_cast<ID3DXMesh*>(0x1);
-    EXPECT_EQ(big->CloneMeshFVF(0, D3DFVF_XYZ, device, &clone), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(big->CloneMeshFVF(0, D3DFVF_XYZ, device, &clone)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshPast16BitIndices));
     EXPECT_EQ(clone, nullptr);
     ASSERT_EQ(big->CloneMeshFVF(D3DXMESH_32BIT, D3DFVF_XYZ | D3DFVF_NORMAL, device, &clone),
               D3D_OK);
@@ -222,7 +226,8 @@ TEST_F(D3dxMesh, MissingAndBrokenFilesFailAndHoldNothing) {
 
     std::ifstream in(Fixture("materials.x"), std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string path = ::testing::TempDir() + "d3dx_broken.x";
+    const TempFolder brokenFolder("d3dx_broken");
+    const std::string path = brokenFolder.Path() + "/d3dx_broken.x";
     for (std::size_t cut : {std::size_t{20}, whole.size() / 3, whole.size() - 40}) {
         std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
         EXPECT_TRUE(FAILED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,

@@ -3,6 +3,8 @@
 // creases.
 #include "platform/d3dx/mesh/optimize.h"
 
+#include "../d3d9/refusal_outcome.h"
+
 #include <gtest/gtest.h>
 
 #include <meshoptimizer.h>
@@ -152,10 +154,11 @@ TEST(MeshOptimize, CompactionDropsUnusedVerticesAndFacesOnly) {
     EXPECT_EQ(r.vertexRemap, (std::vector<DWORD>{0, 2, 3}));
 
     MeshData none = Grid(2, 1);
-    EXPECT_EQ(rd::d3dx::OptimizeMeshData(none, 0, r), D3DERR_INVALIDCALL);
-    EXPECT_EQ(
-        rd::d3dx::OptimizeMeshData(none, D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER, r),
-        D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(rd::d3dx::OptimizeMeshData(none, 0, r)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshOptimizeNothing));
+    EXPECT_EQ(RD_OUTCOME(rd::d3dx::OptimizeMeshData(
+                  none, D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER, r)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::MeshOptimizeCacheAndStrips));
 }
 
 TEST(MeshAdjacency, NeighboursAcrossSharedAndCreasedEdges) {

@@ -1,7 +1,11 @@
 // D3DXFillTexture and D3DXCreateTextureFromFileA on a device (null renderer):
 // the texel values each format receives, and textures read from image files.
+#include "../d3d9/refusal_outcome.h"
+#include "../../support/temp_folder.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
+
+#include "hostile_files.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,32 @@ template <typename T> T Texel(IDirect3DTexture9* texture, UINT level, UINT x, UI
     return value;
 }
 
+// A render target's level 0 as floats, read back the platform's way (a
+// render target does not lock).
+std::vector<float> RenderTargetFloats(IDirect3DDevice9* device, IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                  D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(level, copy), D3D_OK);
+    std::vector<float> texels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    D3DLOCKED_RECT locked{};
+    if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&texels[static_cast<std::size_t>(y) * desc.Width],
+                        static_cast<const char*>(locked.pBits) + y * locked.Pitch,
+                        desc.Width * sizeof(float));
+        copy->UnlockRect();
+    }
+    copy->Release();
+    level->Release();
+    return texels;
+}
+
 // Nothing the test made may be left holding the device.
 class D3dxTexture : public rd::d3d9::test::NullDeviceTest {};
 
@@ -50,15 +80,21 @@ TEST_F(D3dxTexture, FillsTheLookupTermIntoAnR32FRenderTarget) {
     ASSERT_EQ(device->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F,
                                     D3DPOOL_DEFAULT, &texture, nullptr),
               D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(RD_OUTCOME(texture->LockRect(0, &locked, nullptr, 0)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::TextureNotLockable));
     int calls = 0;
     ASSERT_EQ(D3DXFillTexture(texture, SinTan, &calls), D3D_OK);
     EXPECT_EQ(calls, 256 * 256);
-    EXPECT_NEAR(Texel<float>(texture, 0, 128, 128), 256.0f, 1.0f);
-    EXPECT_NEAR(Texel<float>(texture, 0, 127, 127), -256.0f, 1.0f);
-    EXPECT_NEAR(Texel<float>(texture, 0, 0, 0), -0.0078f, 1e-4);
-    EXPECT_NEAR(Texel<float>(texture, 0, 255, 255), 0.0078f, 1e-4);
-    EXPECT_NEAR(Texel<float>(texture, 0, 192, 64), 1.488f, 1e-3);
-    EXPECT_EQ(Texel<float>(texture, 0, 192, 64), Texel<float>(texture, 0, 64, 192));
+    const std::vector<float> texels = RenderTargetFloats(device, texture);
+    ASSERT_EQ(texels.size(), 256u * 256u);
+    auto at = [&](int x, int y) { return texels[static_cast<std::size_t>(y) * 256 + x]; };
+    EXPECT_NEAR(at(128, 128), 256.0f, 1.0f);
+    EXPECT_NEAR(at(127, 127), -256.0f, 1.0f);
+    EXPECT_NEAR(at(0, 0), -0.0078f, 1e-4);
+    EXPECT_NEAR(at(255, 255), 0.0078f, 1e-4);
+    EXPECT_NEAR(at(192, 64), 1.488f, 1e-3);
+    EXPECT_EQ(at(192, 64), at(64, 192));
     texture->Release();
 }
 
@@ -107,7 +143,8 @@ TEST_F(D3dxTexture, FillWritesEachFormatsOwnLayout) {
         EXPECT_EQ(value, c.expected) << "format " << c.format;
         texture->Release();
     }
-    EXPECT_EQ(D3DXFillTexture(nullptr, CentreAndSize, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(D3DXFillTexture(nullptr, CentreAndSize, nullptr)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::NullPointer));
 }
 
 // A 24-bit BMP of the given size, each texel's colour from the callback.
@@ -160,7 +197,8 @@ TEST_F(D3dxTexture, FileTexturesTakeSizeFormatAndAFullBoxFilteredMipChain) {
 
     // A chequer of black and white averages to grey one level down; the
     // rows stay in file order (top row first).
-    const std::string path = ::testing::TempDir() + "d3dx_chequer.bmp";
+    const TempFolder chequerFolder("d3dx_chequer");
+    const std::string path = chequerFolder.Path() + "/d3dx_chequer.bmp";
     WriteBmp(path, 4, 4, [](int x, int y) {
         return y == 0 && x == 0 ? 0xFF0000u : ((x + y) % 2 ? 0xFFFFFFu : 0x000000u);
     });
@@ -174,7 +212,8 @@ TEST_F(D3dxTexture, FileTexturesTakeSizeFormatAndAFullBoxFilteredMipChain) {
     std::remove(path.c_str());
 
     // An uncompressed 32-bit TGA, rows from the top: keeps its alpha.
-    const std::string tga = ::testing::TempDir() + "d3dx_pixel.tga";
+    const TempFolder pixelFolder("d3dx_pixel");
+    const std::string tga = pixelFolder.Path() + "/d3dx_pixel.tga";
     {
         const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28};
         const unsigned char pixels[8] = {0x10, 0x20, 0x30, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}; // BGRA
@@ -200,7 +239,8 @@ TEST_F(D3dxTexture, MissingOrUnreadableFilesFailAndCreateNothing) {
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     // A PNG cut short.
-    const std::string path = ::testing::TempDir() + "d3dx_cut.png";
+    const TempFolder cutFolder("d3dx_cut");
+    const std::string path = cutFolder.Path() + "/d3dx_cut.png";
     {
         std::ifstream in(Fixture("blue.png"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -209,6 +249,44 @@ TEST_F(D3dxTexture, MissingOrUnreadableFilesFailAndCreateNothing) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device, path.c_str(), &texture), D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     std::remove(path.c_str());
+}
+
+// Hostile texture files: each is refused before its pixels are decoded or
+// its bytes read without end, with a line naming the file.
+TEST_F(D3dxTexture, HostileTextureFilesAreRefused) {
+    const rdtest::HostileFiles files("png", (std::uint64_t{1} << 30) + 1);
+    // A PNG whose header declares 16000 x 16000 texels (1 GB decoded) in
+    // 45 bytes: signature, IHDR (the CRC is not checked before decoding), an
+    // empty IDAT. stb_image itself refuses more than 1 GiB of pixels.
+    const std::string huge = files.Path("huge.png");
+    {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0dIHDR", 8);
+        png += std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13);
+        png += std::string("\0\0\0\0", 4);
+        png += std::string("\0\0\0\0IDAT\0\0\0\0", 12);
+        std::ofstream(huge, std::ios::binary) << png;
+    }
+    struct Case {
+        std::string path;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {files.fifo, D3DXERR_INVALIDDATA},   {files.zero, D3DXERR_INVALIDDATA},
+        {files.folder, D3DXERR_INVALIDDATA}, {files.sparse, D3DXERR_INVALIDDATA},
+        {huge, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
+        HRESULT hr = S_OK;
+        ::testing::internal::CaptureStderr();
+        rdtest::CallBounded(
+            files.fifo, [&] { hr = D3DXCreateTextureFromFileA(device, c.path.c_str(), &texture); });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, c.expected) << c.path;
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_NE(said.find(c.path + ": "), std::string::npos) << said;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The DirectX error trace and the buffers D3DX hands out.
+#include "../d3d9/refusal_outcome.h"
 #include "platform/d3dx/d3dx9.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST(D3dxBuffer, HoldsZeroedBytesUntilTheLastRelease) {
     EXPECT_EQ(buffer->AddRef(), 2u);
     EXPECT_EQ(buffer->Release(), 1u);
     EXPECT_EQ(buffer->Release(), 0u);
-    EXPECT_EQ(D3DXCreateBuffer(4, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(D3DXCreateBuffer(4, nullptr)),
+              rd::d3d9::test::Refused(rd::d3d9::Refusal::NullPointer));
 }
 
 } // namespace

@@ -58,15 +58,22 @@ private:
     std::string out_;
 };
 
-// The compressed form of a text or binary X file: its body deflated in
-// MSZIP blocks ([size]["CK"][raw deflate]), each block with the previous
-// block's data as its dictionary.
+// The compressed form of a text or binary X file: after the header, the
+// size of the whole file inflated (DWORD, header included), then its body
+// deflated in MSZIP blocks of [WORD inflated size][WORD size of the rest of
+// the block]["CK"][raw deflate], each block with the previous block's data
+// as its dictionary.
 inline std::string CompressX(const std::string& plain, std::size_t blockBytes = 32768) {
     const bool binary = plain.compare(8, 4, "bin ") == 0;
     std::string out = plain.substr(0, 16);
     out.replace(8, 4, binary ? "bzip" : "tzip");
     const std::string body = plain.substr(16);
-    out.append(6, '\0'); // size and flags, not read
+    auto word = [&out](std::size_t w) {
+        out.push_back(static_cast<char>(w & 0xff));
+        out.push_back(static_cast<char>((w >> 8) & 0xff));
+    };
+    word(plain.size() & 0xffff);
+    word(plain.size() >> 16);
     std::string previous;
     for (std::size_t at = 0; at < body.size(); at += blockBytes) {
         const std::string block = body.substr(at, blockBytes);
@@ -83,9 +90,8 @@ inline std::string CompressX(const std::string& plain, std::size_t blockBytes = 
         deflate(&s, Z_FINISH);
         packed.resize(packed.size() - s.avail_out);
         deflateEnd(&s);
-        const auto size = static_cast<std::uint16_t>(packed.size());
-        out.push_back(static_cast<char>(size & 0xff));
-        out.push_back(static_cast<char>(size >> 8));
+        word(block.size());
+        word(packed.size() + 2);
         out += "CK";
         out += packed;
         previous = block;

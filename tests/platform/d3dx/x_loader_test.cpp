@@ -1,8 +1,12 @@
 // The X-file loader on the CPU side: what the file says, in Direct3D's
 // coordinates, from every form of the file, and clean refusals of broken ones.
+#include "hostile_files.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/x_loader.h"
 #include "x_file_writer.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,46 @@ TEST(XLoader, ReadsBinaryAndCompressedFormsAlike) {
     EXPECT_EQ(binary.materials.size(), 1u);
 }
 
+// Compressed files that no code of this system wrote: fixtures/mszip_x.py
+// frames the blocks by hand with Python's zlib (two blocks of text, three
+// of binary). Assimp's own parser reads them too; the mesh is the grid the
+// script's formulas give, corner for corner.
+TEST(XLoader, CompressedFilesFromAnotherWriterLoad) {
+    struct Case {
+        const char* file;
+        int n; // grid of n × n vertices
+    };
+    for (const Case& c : {Case{"grid_tzip.x", 24}, Case{"grid_bzip.x", 40}}) {
+        SCOPED_TRACE(c.file);
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(Fixture(c.file), 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumMeshes, 1u);
+        const unsigned faces = 2u * (c.n - 1) * (c.n - 1);
+        EXPECT_EQ(scene->mMeshes[0]->mNumFaces, faces);
+
+        MeshData m;
+        ASSERT_EQ(LoadXFile(Fixture(c.file).c_str(), m), S_OK);
+        EXPECT_EQ(m.VertexCount(), static_cast<DWORD>(c.n * c.n));
+        ASSERT_EQ(m.FaceCount(), faces);
+        auto expect = [&](std::uint32_t index, int fileVertex) {
+            const int i = fileVertex / c.n, j = fileVertex % c.n;
+            ExpectPosition(m, index, 0.5f * i, 0.25f * j, 0.125f * ((i * j) % 7));
+        };
+        unsigned face = 0;
+        for (int i = 0; i + 1 < c.n; ++i)
+            for (int j = 0; j + 1 < c.n; ++j) {
+                const int a = i * c.n + j;
+                const int corners[2][3] = {{a, a + c.n, a + c.n + 1}, {a, a + c.n + 1, a + 1}};
+                for (const auto& triangle : corners) {
+                    for (int k = 0; k < 3; ++k)
+                        expect(m.indices[3 * face + k], triangle[k]);
+                    ++face;
+                }
+            }
+    }
+}
+
 TEST(XLoader, TextTheImporterReadsAsTextLoadsAsItsBinaryForm) {
     // The importer reads a text file in its binary form, but one with an
     // animation set as text: both must give the same mesh.
@@ -287,6 +331,110 @@ TEST(XLoader, HostileCountsAndIndicesFailWithoutAllocatingThem) {
     for (int i = 0; i < 100000; ++i)
         deep += "Frame {";
     EXPECT_EQ(LoadBytes(deep, m), D3DXERR_INVALIDDATA);
+}
+
+// Hostile X files: each row must end in D3DXERR_INVALIDDATA (or the file's
+// absence), never a signal, a hang or memory far beyond the file.
+TEST(XLoader, HostileFilesAreRefused) {
+    const std::string header = "xof 0303txt 0032\n";
+    const std::string triangle = "3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // 34 bytes that asked the importer for 48 GiB: the input pass took
+        // "<" for a GUID and left the rest unbounded (the importer's text
+        // reader has no GUID token), and the NUL made the importer skip the
+        // frame the check walked, so the second mesh's -2 was read as a
+        // count of 4294967294 vertices.
+        {"NUL and '<'", std::string("xof 0303txt 0032\n\0Mesh<}Mesh{-2;}}", 34)},
+        // The same with the count hidden from the input pass by a string, or
+        // by a comment starting inside a word, where the importer sees
+        // neither.
+        {"NUL and '\"'", std::string("xof 0303txt 0032\n\0Mesh\"}Mesh{-2;}}", 34)},
+        {"NUL and '#'", std::string("xof 0303txt 0032\n\0Mesh#}Mesh{-2;}}", 34)},
+        {"NUL and '//'", std::string("xof 0303txt 0032\n\0Mesh//}Mesh{-2;}}", 35)},
+        // Compressed: a block that says it inflates to more than it does, a
+        // whole-file size that is not the blocks', and a block past the end.
+        {"short block",
+         [] {
+             std::string z =
+                 xtest::CompressX("xof 0303txt 0032\nMesh { " +
+                                  std::string("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"));
+             z[20] = static_cast<char>(z[20] + 1);
+             return z;
+         }()},
+        {"wrong total",
+         [] {
+             std::string z =
+                 xtest::CompressX("xof 0303txt 0032\nMesh { " +
+                                  std::string("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"));
+             z[16] = static_cast<char>(z[16] + 1);
+             return z;
+         }()},
+        {"block past the end",
+         [] {
+             std::string z =
+                 xtest::CompressX("xof 0303txt 0032\nMesh { " +
+                                  std::string("3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"));
+             z.resize(z.size() - 1);
+             return z;
+         }()},
+    };
+    for (const Case& c : cases) {
+        MeshData m;
+        EXPECT_EQ(LoadBytes(c.bytes, m), D3DXERR_INVALIDDATA) << c.what;
+        EXPECT_TRUE(m.vertices.empty()) << c.what;
+    }
+    // The same triangle written plainly loads: the rows fail for their fault.
+    MeshData ok;
+    EXPECT_EQ(LoadBytes(header + "Mesh { " + triangle + " }", ok), S_OK);
+
+    // Media that are not regular files, or too large to be a model.
+    const rdtest::HostileFiles files("x", (std::uint64_t{1} << 30) + 1);
+    struct FileCase {
+        std::string path;
+        HRESULT expected;
+    };
+    const FileCase fileCases[] = {
+        {files.fifo, D3DXERR_INVALIDDATA},
+        {files.zero, D3DXERR_INVALIDDATA},
+        {"/dev/urandom", D3DXERR_INVALIDDATA},
+        {files.folder, D3DXERR_INVALIDDATA},
+        {files.sparse, D3DXERR_INVALIDDATA},
+        {files.missing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    };
+    for (const FileCase& c : fileCases) {
+        MeshData m;
+        HRESULT hr = S_OK;
+        ::testing::internal::CaptureStderr();
+        rdtest::CallBounded(files.fifo, [&] { hr = LoadXFile(c.path.c_str(), m); });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, c.expected) << c.path;
+        EXPECT_NE(said.find(c.path + ": "), std::string::npos) << said;
+    }
+}
+
+// A texture name with a space: the importer reads a quoted string whole, so
+// the structure check must too. Assimp's own reading is the reference.
+TEST(XLoader, TextureNamesWithSpacesLoad) {
+    const std::string file = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                             " MeshMaterialList { 1; 1; 0;;\n"
+                             "  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a b "
+                             "{x}, c;d.png\"; } } } }\n";
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), 0, "x");
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    aiString assimpName;
+    ASSERT_EQ(scene->mMaterials[0]->GetTexture(aiTextureType_DIFFUSE, 0, &assimpName), AI_SUCCESS);
+    for (const std::string& bytes : {file, xtest::CompressX(file)}) {
+        MeshData m;
+        ASSERT_EQ(LoadBytes(bytes, m), S_OK);
+        ASSERT_EQ(m.materials.size(), 1u);
+        EXPECT_EQ(m.materials[0].textureFile, assimpName.C_Str());
+        EXPECT_EQ(m.materials[0].textureFile, "a b {x}, c;d.png");
+    }
 }
 
 TEST(XLoader, EveryTruncationAndRandomDamageFailsCleanly) {

@@ -102,10 +102,15 @@ FfKey MakeFfKey(const DeviceState& s) {
         out[sAlphaArg0] = Arg(tss[D3DTSS_ALPHAARG0]);
         out[sAlphaArg1] = Arg(tss[D3DTSS_ALPHAARG1]);
         out[sAlphaArg2] = Arg(tss[D3DTSS_ALPHAARG2]);
-        // Texture coordinate set, result target and whether a texture is bound.
+        // Texture coordinate set, result target, whether a texture is bound
+        // and whether its sampler filters linearly.
+        const DWORD* ss = s.samplerStates[stage];
+        const bool linear =
+            ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR || ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
         k[kStages + 64 + stage] = static_cast<std::uint8_t>(
             (tss[D3DTSS_TEXCOORDINDEX] & 7) | ((tss[D3DTSS_RESULTARG] == D3DTA_TEMP) << 3) |
-            ((s.textures[stage] != nullptr) << 4));
+            ((s.textures[stage] != nullptr) << 4) |
+            ((s.textures[stage] != nullptr && linear) << 5));
     }
     return key;
 }
@@ -321,6 +326,20 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
         f += "in vec4 vTex" + std::to_string(i) + ";\n";
     for (int i = 0; i < 8; ++i)
         f += "uniform sampler2D rd_s" + std::to_string(i) + ";\n";
+    // The platform's linear filters weigh texels with 8 bits of subtexel
+    // precision: the coordinate's position between texels is snapped to
+    // 1/256 of a texel (of the top level) before sampling. A sample at the
+    // exact centre between two texels is then their plain average, whatever
+    // the last bits of the rasteriser's interpolation; the level of detail
+    // still comes from the coordinate as interpolated. Point sampling takes
+    // the coordinate as it is.
+    f += "vec4 rd_sample(sampler2D s, vec2 uv) {\n"
+         "  vec2 size = vec2(textureSize(s, 0));\n"
+         "  vec2 t = uv * size;\n"
+         "  vec2 whole = floor(t);\n"
+         "  vec2 snapped = (whole + floor((t - whole) * 256.0 + 0.5) / 256.0) / size;\n"
+         "  return textureGrad(s, snapped, dFdx(uv), dFdy(uv));\n"
+         "}\n";
     f += "uniform vec4 rd_tfactor;\nuniform vec4 rd_stageConstant[8];\nuniform float rd_alphaRef;\n"
          "out vec4 rd_fragColor;\n"
          "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
@@ -332,10 +351,12 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
         const int coordSet = extra & 7;
         const bool toTemp = (extra >> 3) & 1;
         const bool hasTexture = (extra >> 4) & 1;
+        const bool linear = (extra >> 5) & 1;
         const std::string n = std::to_string(stage);
         // A stage without a texture reads its texture argument as opaque white.
         f += "  vec4 tex" + n + " = " +
-             (hasTexture ? "texture(rd_s" + n + ", vTex" + std::to_string(coordSet) + ".xy)"
+             (hasTexture ? std::string(linear ? "rd_sample" : "texture") + "(rd_s" + n + ", vTex" +
+                               std::to_string(coordSet) + ".xy)"
                          : std::string("vec4(1.0)")) +
              ";\n";
         const std::string c =
@@ -354,8 +375,9 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
     if (k[kSpecularEnable])
         f += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
     if (k[kAlphaFunc]) {
-        // The platform compares the alpha as an 8-bit value with ALPHAREF.
-        f += "  { float a = floor(current.a * 255.0 + 0.5); float ref = rd_alphaRef;\n"
+        // The platform compares the alpha as it comes out of the stages,
+        // unrounded, with ALPHAREF / 255.
+        f += "  { float a = current.a; float ref = rd_alphaRef;\n"
              "    if (!(" +
              std::string(CompareText(k[kAlphaFunc])) + ")) discard; }\n";
     }

@@ -1,5 +1,7 @@
 #include "platform/d3d9/opengl/gl_formats.h"
 
+#include <iterator>
+
 namespace rd::d3d9 {
 namespace {
 
@@ -37,7 +39,30 @@ const GlFormat kFormats[] = {
     {D3DFMT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, {R, G, B, A}},
 };
 
+const GlDepthStencil kDepthStencils[] = {
+    {D3DFMT_D16, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, true, true},
+    {D3DFMT_D16_LOCKABLE, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, false, false},
+    {D3DFMT_D24X8, GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT, true, true},
+    {D3DFMT_D24S8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, true, true},
+    {D3DFMT_D32, GL_DEPTH_COMPONENT32, GL_DEPTH_ATTACHMENT, false, true},
+};
+
 } // namespace
+
+const GlDepthStencil* FindGlDepthStencil(D3DFORMAT format) {
+    for (const GlDepthStencil& entry : kDepthStencils)
+        if (entry.format == format)
+            return &entry;
+    return nullptr;
+}
+
+const GlDepthStencil* GlDepthStencilsBegin() {
+    return std::begin(kDepthStencils);
+}
+
+const GlDepthStencil* GlDepthStencilsEnd() {
+    return std::end(kDepthStencils);
+}
 
 const GlFormat* FindGlFormat(D3DFORMAT format) {
     for (const GlFormat& f : kFormats)

@@ -24,4 +24,27 @@ const GlFormat* FindGlFormat(D3DFORMAT format);
 // probe of what can be rendered to both go by this.
 GLenum BackBufferStorage(D3DFORMAT format);
 
+// How each depth/stencil format lives in OpenGL. The device's automatic
+// depth/stencil buffers and the real machine's probe both go by this one
+// table.
+struct GlDepthStencil {
+    D3DFORMAT format;
+    GLenum storage;    // the renderbuffer storage
+    GLenum attachment; // GL_DEPTH_ATTACHMENT, or GL_DEPTH_STENCIL_ATTACHMENT with stencil
+    // The window's own buffer (24-bit depth, 8-bit stencil) holds it as well
+    // as its own storage would, so a frame with it may draw in the window.
+    bool windowHolds;
+    // The real machine offers it when the probe finds it complete. A
+    // lockable format is drawn like its plain one, but not offered: no
+    // depth/stencil surface of this device can be locked.
+    bool offered;
+};
+
+// The format's entry, or nullptr when OpenGL keeps no depth buffer for it.
+const GlDepthStencil* FindGlDepthStencil(D3DFORMAT format);
+
+// Every entry, in the order the probe tries them.
+const GlDepthStencil* GlDepthStencilsBegin();
+const GlDepthStencil* GlDepthStencilsEnd();
+
 } // namespace rd::d3d9

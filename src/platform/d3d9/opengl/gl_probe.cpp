@@ -10,7 +10,6 @@ namespace {
 
 constexpr D3DFORMAT kBackBufferCandidates[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A2R10G10B10,
                                                D3DFMT_R5G6B5,   D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5};
-constexpr D3DFORMAT kDepthCandidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32};
 constexpr D3DFORMAT kTextureCandidates[] = {
     D3DFMT_A8R8G8B8,     D3DFMT_X8R8G8B8,    D3DFMT_A8B8G8R8,      D3DFMT_X8B8G8R8,
     D3DFMT_R5G6B5,       D3DFMT_X1R5G5B5,    D3DFMT_A1R5G5B5,      D3DFMT_A4R4G4B4,
@@ -19,21 +18,6 @@ constexpr D3DFORMAT kTextureCandidates[] = {
     D3DFMT_A16B16G16R16, D3DFMT_R16F,        D3DFMT_G16R16F,       D3DFMT_A16B16G16R16F,
     D3DFMT_R32F,         D3DFMT_G32R32F,     D3DFMT_A32B32G32R32F, D3DFMT_DXT1,
     D3DFMT_DXT2,         D3DFMT_DXT3,        D3DFMT_DXT4,          D3DFMT_DXT5};
-
-GLenum DepthStorage(D3DFORMAT format) {
-    switch (format) {
-    case D3DFMT_D16:
-        return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8:
-        return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D24S8:
-        return GL_DEPTH24_STENCIL8;
-    case D3DFMT_D32:
-        return GL_DEPTH_COMPONENT32;
-    default:
-        return 0;
-    }
-}
 
 // A renderbuffer of the storage with that many samples; the count it got.
 int RenderbufferSamples(GLenum storage, int samples) {
@@ -50,7 +34,7 @@ int RenderbufferSamples(GLenum storage, int samples) {
     return got;
 }
 
-bool FramebufferComplete(GLenum colorStorage, GLenum depthStorage) {
+bool FramebufferComplete(GLenum colorStorage, const GlDepthStencil* depthStencil) {
     GLuint fb = 0, color = 0, depth = 0;
     glGenFramebuffers(1, &fb);
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
@@ -58,14 +42,11 @@ bool FramebufferComplete(GLenum colorStorage, GLenum depthStorage) {
     glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorage(GL_RENDERBUFFER, colorStorage, 4, 4);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    if (depthStorage) {
+    if (depthStencil) {
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthStorage, 4, 4);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  depthStorage == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                      : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthStencil->storage, 4, 4);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthStencil->attachment, GL_RENDERBUFFER, depth);
     }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
                           glGetError() == GL_NO_ERROR;
@@ -131,14 +112,15 @@ void Probe(GlFacts* facts) {
         return counts;
     };
     for (D3DFORMAT format : kBackBufferCandidates)
-        if (FramebufferComplete(BackBufferStorage(format), 0)) {
+        if (FramebufferComplete(BackBufferStorage(format), nullptr)) {
             facts->backBufferFormats.push_back(format);
             facts->multisample.push_back({format, sampleCounts(BackBufferStorage(format))});
         }
-    for (D3DFORMAT format : kDepthCandidates)
-        if (FramebufferComplete(GL_RGBA8, DepthStorage(format))) {
-            facts->depthStencilFormats.push_back(format);
-            facts->multisample.push_back({format, sampleCounts(DepthStorage(format))});
+    for (const GlDepthStencil* entry = GlDepthStencilsBegin(); entry != GlDepthStencilsEnd();
+         ++entry)
+        if (entry->offered && FramebufferComplete(GL_RGBA8, entry)) {
+            facts->depthStencilFormats.push_back(entry->format);
+            facts->multisample.push_back({entry->format, sampleCounts(entry->storage)});
         }
     const bool s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     for (D3DFORMAT format : kTextureCandidates) {

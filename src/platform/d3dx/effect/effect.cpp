@@ -1,5 +1,19 @@
+// ID3DXEffect: the effect object, built from a parsed effect file and its
+// compiled passes; its parameters and the passes that set the device.
+//
+// Index
+//   The class Effect:
+//     [SECTION] IUnknown
+//     [SECTION] Handles
+//     [SECTION] Passes
+//     [SECTION] Parameters
+//     [SECTION] Device
+//   [SECTION] Building
+//   [SECTION] Parameters
+//   [SECTION] Passes
 #include "platform/d3dx/effect/effect.h"
 
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/effect/effect_compiler.h"
 #include "platform/d3dx/effect/effect_syntax.h"
 
@@ -8,6 +22,9 @@
 #include <map>
 #include <memory>
 #include <set>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace rd::fx {
 namespace {
@@ -116,7 +133,7 @@ public:
     HRESULT SetTechnique(D3DXHANDLE handle) override {
         TechniqueObject* technique = FindTechnique(handle);
         if (!technique || begun_) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(technique ? Refusal::EffectBegun : Refusal::EffectHandleUnknown);
         }
         current_ = technique;
         return S_OK;
@@ -165,7 +182,7 @@ public:
     HRESULT OnResetDevice() override { return S_OK; }
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) {
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         }
         device_->AddRef();
         *device = device_;
@@ -593,7 +610,9 @@ void Effect::Store(Parameter* parameter, const float* values, size_t count) {
 HRESULT Effect::SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !matrix || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(!parameter ? Refusal::EffectHandleUnknown
+                      : !matrix  ? Refusal::NullPointer
+                                 : Refusal::EffectParameterNotNumeric);
     }
     // HLSL element (r, c) of the parameter is the matrix's m[r][c].
     const int rows = std::min(parameter->rows, 4);
@@ -611,7 +630,9 @@ HRESULT Effect::SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) {
 HRESULT Effect::SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !vector || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(!parameter ? Refusal::EffectHandleUnknown
+                      : !vector  ? Refusal::NullPointer
+                                 : Refusal::EffectParameterNotNumeric);
     }
     const float values[4] = {vector->x, vector->y, vector->z, vector->w};
     Store(parameter, values, std::min<size_t>(4, static_cast<size_t>(parameter->cols)));
@@ -621,7 +642,8 @@ HRESULT Effect::SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) {
 HRESULT Effect::SetFloat(D3DXHANDLE handle, float value) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(parameter ? Refusal::EffectParameterNotNumeric
+                                : Refusal::EffectHandleUnknown);
     }
     Store(parameter, &value, 1);
     return S_OK;
@@ -630,7 +652,9 @@ HRESULT Effect::SetFloat(D3DXHANDLE handle, float value) {
 HRESULT Effect::GetFloat(D3DXHANDLE handle, float* value) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !value || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(!parameter ? Refusal::EffectHandleUnknown
+                      : !value   ? Refusal::NullPointer
+                                 : Refusal::EffectParameterNotNumeric);
     }
     *value = parameter->value[0];
     return S_OK;
@@ -639,7 +663,9 @@ HRESULT Effect::GetFloat(D3DXHANDLE handle, float* value) {
 HRESULT Effect::GetVector(D3DXHANDLE handle, D3DXVECTOR4* vector) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !vector || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(!parameter ? Refusal::EffectHandleUnknown
+                      : !vector  ? Refusal::NullPointer
+                                 : Refusal::EffectParameterNotNumeric);
     }
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::copy_n(parameter->value.begin(), std::min<size_t>(4, static_cast<size_t>(parameter->cols)),
@@ -651,7 +677,9 @@ HRESULT Effect::GetVector(D3DXHANDLE handle, D3DXVECTOR4* vector) {
 HRESULT Effect::GetMatrix(D3DXHANDLE handle, D3DXMATRIX* matrix) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || !matrix || !IsNumeric(*parameter)) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(!parameter ? Refusal::EffectHandleUnknown
+                      : !matrix  ? Refusal::NullPointer
+                                 : Refusal::EffectParameterNotNumeric);
     }
     std::memset(matrix, 0, sizeof *matrix);
     for (int r = 0; r < parameter->rows; ++r) {
@@ -665,7 +693,8 @@ HRESULT Effect::GetMatrix(D3DXHANDLE handle, D3DXMATRIX* matrix) {
 HRESULT Effect::SetTexture(D3DXHANDLE handle, IDirect3DBaseTexture9* texture) {
     Parameter* parameter = FindParameter(handle);
     if (!parameter || parameter->base != BaseType::Texture) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(parameter ? Refusal::EffectParameterNotTexture
+                                : Refusal::EffectHandleUnknown);
     }
     if (texture) {
         texture->AddRef();
@@ -691,7 +720,7 @@ void Effect::ApplySamplerTextures(const Parameter* texture) {
 
 HRESULT Effect::Begin(UINT* passes, DWORD flags) {
     if (!current_ || begun_) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(current_ ? Refusal::EffectBegun : Refusal::EffectNoTechnique);
     }
     begun_ = true;
     activePass_ = -1;
@@ -706,7 +735,7 @@ HRESULT Effect::Begin(UINT* passes, DWORD flags) {
 
 HRESULT Effect::BeginPass(UINT index) {
     if (!begun_ || index >= current_->passes.size()) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(begun_ ? Refusal::EffectPassPastTechnique : Refusal::EffectNotBegun);
     }
     const PassObject& pass = current_->passes[index];
     activePass_ = static_cast<int>(index);
@@ -733,7 +762,7 @@ HRESULT Effect::BeginPass(UINT index) {
 
 HRESULT Effect::CommitChanges() {
     if (activePass_ < 0) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::EffectNoActivePass);
     }
     // Parameters already went to the device as they were set; this puts the
     // whole set there again, as after a change the device made behind us.
@@ -749,7 +778,7 @@ HRESULT Effect::CommitChanges() {
 
 HRESULT Effect::EndPass() {
     if (activePass_ < 0) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::EffectNoActivePass);
     }
     activePass_ = -1;
     return S_OK;
@@ -757,7 +786,7 @@ HRESULT Effect::EndPass() {
 
 HRESULT Effect::End() {
     if (!begun_) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::EffectNotBegun);
     }
     begun_ = false;
     activePass_ = -1;

@@ -1,12 +1,15 @@
 // D3DXCreateEffectFromFileA: reads the file as named (no media search) and
 // builds the effect; the compiler's messages become the error buffer.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/effect/effect.h"
+#include "platform/win32/file_contents.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -40,7 +43,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
         *compilationErrors = nullptr;
     }
     if (!device || !srcFile || !effect) {
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     }
     *effect = nullptr;
     if (defines || include || pool) {
@@ -48,25 +51,22 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                             ": error: macro definitions, include handlers and effect pools "
                             "are not supported\n",
                         compilationErrors);
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::EffectOptionsUnsupported);
     }
-    std::ifstream file(srcFile, std::ios::binary);
-    if (!file) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot open the effect file '" + srcFile +
-                            "'\n",
+    std::string text;
+    std::string error;
+    const rd::win32::FileReadResult read =
+        rd::win32::ReadRegularFile(srcFile, rd::win32::kMaxMediaFileBytes, &text, &error);
+    if (read != rd::win32::FileReadResult::Ok) {
+        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file: " + error +
+                            "\n",
                         compilationErrors);
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        HandOutMessages(std::string(srcFile) + ": error: cannot read the effect file '" + srcFile +
-                            "'\n",
-                        compilationErrors);
-        return E_FAIL;
+        return read == rd::win32::FileReadResult::NotFound
+                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                   : E_FAIL;
     }
     std::string messages;
-    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text.str(), effect, &messages);
+    HRESULT hr = rd::fx::CreateEffectFromSource(device, srcFile, text, effect, &messages);
     HandOutMessages(messages, compilationErrors);
     return hr;
 }

@@ -1,6 +1,7 @@
 // D3DXLoadMeshFromXA: the X-file loader's data made into a mesh, with its
 // adjacency, materials and effect instances in buffers as the platform
 // returns them.
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/mesh_object.h"
 #include "platform/d3dx/mesh/optimize.h"
@@ -9,6 +10,9 @@
 
 #include <cstring>
 #include <new>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace {
 
@@ -51,7 +55,7 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
     if (numMaterials)
         *numMaterials = 0;
     if (!mesh || !device || !filename)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *mesh = nullptr;
 
     rd::d3dx::MeshData data;
@@ -115,20 +119,13 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
 
 } // namespace
 
+// This platform's one addition to the call: a name ending in .gltf, .glb,
+// .obj or .ply (any case) is read by the scene loader; every other name is an
+// X file, as on the platform.
 HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
                            ID3DXBuffer** adjacency, ID3DXBuffer** materials,
                            ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
-    return LoadMeshWith(rd::d3dx::LoadXFile, filename, options, device, adjacency, materials,
-                        effectInstances, numMaterials, mesh);
+    const bool scene = filename && rd::d3dx::IsSceneFileName(filename);
+    return LoadMeshWith(scene ? rd::d3dx::LoadSceneFile : rd::d3dx::LoadXFile, filename, options,
+                        device, adjacency, materials, effectInstances, numMaterials, mesh);
 }
-
-namespace rd::d3dx {
-
-HRESULT LoadMeshFromSceneFile(const char* path, DWORD options, IDirect3DDevice9* device,
-                              ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials,
-                              ID3DXMesh** mesh) {
-    return LoadMeshWith(LoadSceneFile, path, options, device, adjacency, materials, nullptr,
-                        numMaterials, mesh);
-}
-
-} // namespace rd::d3dx

@@ -2,11 +2,15 @@
 #include "platform/d3dx/mesh/mesh_object.h"
 
 #include "platform/d3d9/ref_counted.h"
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/mesh/optimize.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace rd::d3dx {
 namespace {
@@ -37,9 +41,9 @@ public:
     // Creates buffers for the given counts.
     HRESULT Allocate(DWORD faces, DWORD vertices) {
         if (!(options_ & D3DXMESH_32BIT) && vertices > kMax16BitVertices)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MeshPast16BitIndices);
         if (faces == 0 || vertices == 0 || stride_ == 0)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MeshEmpty);
         IDirect3DVertexBuffer9* vb = nullptr;
         HRESULT hr = device_->CreateVertexBuffer(
             vertices * stride_, UsageOf(options_, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC), fvf_,
@@ -92,11 +96,11 @@ public:
         data.indices.resize(static_cast<std::size_t>(faces_) * 3);
         void* bits = nullptr;
         if (FAILED(vb_->Lock(0, 0, &bits, D3DLOCK_READONLY)))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MeshBuffersUnreadable);
         std::memcpy(data.vertices.data(), bits, static_cast<std::size_t>(vertices_) * stride_);
         vb_->Unlock();
         if (FAILED(ib_->Lock(0, 0, &bits, D3DLOCK_READONLY)))
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::MeshBuffersUnreadable);
         if (options_ & D3DXMESH_32BIT) {
             std::memcpy(data.indices.data(), bits, data.indices.size() * sizeof(std::uint32_t));
         } else {
@@ -150,7 +154,7 @@ public:
     DWORD GetOptions() override { return options_; }
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         device_->AddRef();
         *device = device_;
         return S_OK;
@@ -159,7 +163,7 @@ public:
     HRESULT CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device,
                          ID3DXMesh** cloneMesh) override {
         if (!cloneMesh || !device)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         *cloneMesh = nullptr;
         MeshData data;
         HRESULT hr = Fetch(data);
@@ -181,30 +185,30 @@ public:
 
     HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** vertexBuffer) override {
         if (!vertexBuffer)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         vb_->AddRef();
         *vertexBuffer = vb_;
         return S_OK;
     }
     HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** indexBuffer) override {
         if (!indexBuffer)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         ib_->AddRef();
         *indexBuffer = ib_;
         return S_OK;
     }
     HRESULT LockVertexBuffer(DWORD flags, void** data) override {
-        return data ? vb_->Lock(0, 0, data, flags) : D3DERR_INVALIDCALL;
+        return data ? vb_->Lock(0, 0, data, flags) : Refuse(Refusal::NullPointer);
     }
     HRESULT UnlockVertexBuffer() override { return vb_->Unlock(); }
     HRESULT LockIndexBuffer(DWORD flags, void** data) override {
-        return data ? ib_->Lock(0, 0, data, flags) : D3DERR_INVALIDCALL;
+        return data ? ib_->Lock(0, 0, data, flags) : Refuse(Refusal::NullPointer);
     }
     HRESULT UnlockIndexBuffer() override { return ib_->Unlock(); }
 
     HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTableSize) override {
         if (!attribTableSize && !attribTable)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         if (attribTable)
             std::copy(table_.begin(), table_.end(), attribTable);
         if (attribTableSize)
@@ -213,7 +217,7 @@ public:
     }
     HRESULT LockAttributeBuffer(DWORD, DWORD** data) override {
         if (!data)
-            return D3DERR_INVALIDCALL;
+            return Refuse(Refusal::NullPointer);
         *data = attributes_.data();
         return S_OK;
     }
@@ -305,7 +309,7 @@ private:
 HRESULT CreateMeshFromData(IDirect3DDevice9* device, DWORD options, const MeshData& data,
                            const std::vector<D3DXATTRIBUTERANGE>& table, ID3DXMesh** mesh) {
     if (!device || !mesh)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     *mesh = nullptr;
     Mesh* made = nullptr;
     try {
@@ -332,7 +336,7 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
     if (mesh)
         *mesh = nullptr;
     if (!(options & D3DXMESH_32BIT) && numVertices > 0xFFFF)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::MeshPast16BitIndices);
     rd::d3dx::MeshData data;
     try {
         data.fvf = fvf;

@@ -2,12 +2,16 @@
 // conversion (see optimize.h).
 #include "platform/d3dx/mesh/optimize.h"
 
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/mesh/id_index.h"
 
 #include <meshoptimizer.h>
 
 #include <algorithm>
 #include <cstring>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace rd::d3dx {
 namespace {
@@ -84,7 +88,7 @@ HRESULT OptimizeMeshData(MeshData& mesh, DWORD flags, OptimizeResult& result) {
     const bool sort = (flags & D3DXMESHOPT_ATTRSORT) || cache;
     const bool compact = (flags & D3DXMESHOPT_COMPACT) || sort;
     if (!compact || ((flags & D3DXMESHOPT_VERTEXCACHE) && strips))
-        return D3DERR_INVALIDCALL;
+        return Refuse(compact ? Refusal::MeshOptimizeCacheAndStrips : Refusal::MeshOptimizeNothing);
     const bool split = sort && !(flags & D3DXMESHOPT_DONOTSPLIT);
     const unsigned stride = FloatsPerVertex(mesh.fvf);
     const DWORD vertexCount = mesh.VertexCount();

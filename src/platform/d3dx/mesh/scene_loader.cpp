@@ -5,9 +5,11 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <new>
+#include <string>
 
 namespace rd::d3dx {
 namespace {
@@ -41,6 +43,17 @@ LoadedMaterial MaterialOf(const aiMaterial& m) {
 }
 
 } // namespace
+
+bool IsSceneFileName(const char* name) {
+    const std::string n = name;
+    const size_t dot = n.rfind('.');
+    if (dot == std::string::npos || n.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = n.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "gltf" || ext == "glb" || ext == "obj" || ext == "ply";
+}
 
 HRESULT LoadSceneFile(const char* path, MeshData& out) {
     out = MeshData{};

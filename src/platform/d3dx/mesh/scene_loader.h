@@ -1,5 +1,5 @@
-// Models in the formats Assimp reads besides X (glTF 2.0, OBJ, PLY and the
-// others it knows), made into the mesh data the X loader makes: one mesh
+// Models in glTF 2.0, OBJ and PLY (read by Assimp), made into the mesh data
+// the X loader makes, for D3DXLoadMeshFromXA: one mesh
 // with the scene's node transforms applied, Direct3D's left-handed axes and
 // clockwise front faces, position, normal and (where the file has them)
 // one texture coordinate pair per vertex, one subset per material.
@@ -15,10 +15,8 @@ namespace rd::d3dx {
 // for one without triangles.
 HRESULT LoadSceneFile(const char* path, MeshData& out);
 
-// D3DXLoadMeshFromXA's contract for such a file: the mesh, its adjacency and
-// its materials buffer (D3DXMATERIAL records).
-HRESULT LoadMeshFromSceneFile(const char* path, DWORD options, IDirect3DDevice9* device,
-                              ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials,
-                              ID3DXMesh** mesh);
+// Whether a file name ends in one of the extensions D3DXLoadMeshFromXA
+// hands to LoadSceneFile: .gltf, .glb, .obj, .ply, in any case.
+bool IsSceneFileName(const char* name);
 
 } // namespace rd::d3dx

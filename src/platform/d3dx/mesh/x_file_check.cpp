@@ -71,27 +71,38 @@ public:
     // The next token; Kind::End once the file is read.
     Token Next() { return binary_ ? NextBinary() : NextText(); }
 
+    // Where the importer reads a string (texture names, a skin's frame): in
+    // a text file, everything from a quotation mark to the next one, spaces
+    // and separators included, which must be followed by a semicolon; the
+    // string is a word token. Kind::End when there is no such string.
+    bool Binary() const { return binary_; }
+
+    Token NextString() {
+        const std::size_t n = s_.size();
+        SkipSpaceAndComments();
+        if (at_ >= n || s_[at_] != '"')
+            return {Kind::End, {}, 0, false};
+        const std::size_t close = s_.find('"', at_ + 1);
+        if (close == std::string::npos || close + 1 >= n || s_[close + 1] != ';')
+            return {Kind::End, {}, 0, false};
+        const std::size_t begin = at_;
+        at_ = close + 2;
+        return {Kind::Word, std::string_view(s_).substr(begin + 1, close - begin - 1),
+                0,          false,
+                begin,      at_};
+    }
+
 private:
     Token NextText() {
         const std::size_t n = s_.size();
         const char* s = s_.data();
         auto bits = [s](std::size_t at) { return kChars.bits[static_cast<unsigned char>(s[at])]; };
-        for (;;) {
-            while (at_ < n && (bits(at_) & kSeparator) && s[at_] != '{' && s[at_] != '}')
-                ++at_;
-            if (at_ >= n)
-                return {Kind::End, {}, 0, false};
-            const char c = s[at_];
-            if (c == '#' || (c == '/' && at_ + 1 < n && s[at_ + 1] == '/')) {
-                while (at_ < n && s[at_] != '\n')
-                    ++at_;
-                continue;
-            }
-            if (c == '{' || c == '}') {
-                ++at_;
-                return {c == '{' ? Kind::Open : Kind::Close, {}, 0, false, at_ - 1, at_};
-            }
-            break;
+        SkipSeparatorsAndComments();
+        if (at_ >= n)
+            return {Kind::End, {}, 0, false};
+        if (s[at_] == '{' || s[at_] == '}') {
+            ++at_;
+            return {s[at_ - 1] == '{' ? Kind::Open : Kind::Close, {}, 0, false, at_ - 1, at_};
         }
         const std::size_t i = at_;
         unsigned char all = kDigit | kNumberChar; // the bits every character has
@@ -109,6 +120,33 @@ private:
         const bool number = (all & kNumberChar) && (IsDigit(word[0]) || word[0] == '-' ||
                                                     word[0] == '.' || word[0] == '+');
         return {number ? Kind::Float : Kind::Word, word, 0, false, i, j};
+    }
+
+    // Past separators (but braces) and comments.
+    void SkipSeparatorsAndComments() { Skip(true); }
+    // Past white space and comments only, as the importer before a string.
+    void SkipSpaceAndComments() { Skip(false); }
+    void Skip(bool separators) {
+        const std::size_t n = s_.size();
+        const char* s = s_.data();
+        for (;;) {
+            while (at_ < n &&
+                   (separators ? (kChars.bits[static_cast<unsigned char>(s[at_])] & kSeparator) &&
+                                     s[at_] != '{' && s[at_] != '}'
+                               : IsSpace(s[at_])))
+                ++at_;
+            if (at_ >= n)
+                return;
+            if (s[at_] == '#' || (s[at_] == '/' && at_ + 1 < n && s[at_ + 1] == '/')) {
+                while (at_ < n && s[at_] != '\n')
+                    ++at_;
+                continue;
+            }
+            return;
+        }
+    }
+    static bool IsSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     }
 
     Token NextBinary() {
@@ -241,6 +279,16 @@ private:
         if (t.kind == Kind::Int || t.kind == Kind::Float)
             pendingList_ = t.moreInList;
         return t;
+    }
+
+    // A string where the importer reads one; in binary files any token
+    // but a brace (the importer takes what comes).
+    void NextString() {
+        const Token t = lexer_.Binary() ? Next() : lexer_.NextString();
+        if (t.kind == Kind::Open || t.kind == Kind::Close || t.kind == Kind::End || pendingList_)
+            ok_ = false;
+        else
+            lastEnd_ = t.end;
     }
 
     std::uint64_t Int() {
@@ -384,8 +432,7 @@ private:
                 Expect(Kind::Close);
             } else if (Is(t, "SkinWeights")) {
                 Head();
-                if (Next().kind != Kind::Word) // the frame's name, as a string
-                    ok_ = false;
+                NextString(); // the frame's name
                 const std::uint64_t weights = Int();
                 for (std::uint64_t k = 0; k < weights && ok_; ++k)
                     if (Int() >= vertices)
@@ -452,9 +499,7 @@ private:
             if (Is(t, "TextureFilename") || Is(t, "TextureFileName") ||
                 Is(t, "NormalmapFilename") || Is(t, "NormalmapFileName")) {
                 Head();
-                const Kind k = Next().kind;
-                if (k == Kind::Open || k == Kind::Close || k == Kind::End)
-                    ok_ = false;
+                NextString();
                 Expect(Kind::Close);
             } else if (t.kind == Kind::Word) {
                 SkipObject();

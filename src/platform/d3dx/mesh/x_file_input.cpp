@@ -30,7 +30,7 @@ namespace rd::d3dx {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 16;
-constexpr std::size_t kMsZipBlock = 32786;    // the largest inflated block
+constexpr std::size_t kMsZipBlock = 32768;    // the largest inflated block
 constexpr std::uint16_t kMsZipMagic = 0x4B43; // "CK"
 // Frames nest by recursion in the importer; real hierarchies are a few
 // dozen deep, and a deeper one would only exhaust the stack.
@@ -44,36 +44,50 @@ std::uint32_t Dword(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Compressed body: a 6-byte master header, then blocks of [u16 size]["CK"]
-// [deflate data], each block inflated with the previous block's output as
-// its dictionary.
+// Compressed body (the MSZIP form of "tzip" and "bzip" files): a DWORD, the
+// size of the whole file once inflated (its 16-byte header included), then
+// blocks of [WORD inflated size][WORD size of what follows]["CK"][deflate
+// data], the deflate data of each block inflated with the previous block's
+// output as its dictionary, each block's output at most 32 KiB. Assimp's
+// parser reads the same bytes as a 6-byte master header and blocks of
+// [size]["CK"][size bytes], its "size bytes" running on over the next
+// block's inflated size.
 bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out) {
-    if (end - p < 6)
+    if (end - p < 4)
         return false;
-    p += 6;
+    const std::uint64_t declared = Dword(p);
+    p += 4;
+    if (declared < kHeaderBytes || declared > kHeaderBytes + kMaxInflatedXFileBytes)
+        return false;
+    const std::size_t start = out.size();
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return false;
     bool ok = true;
-    std::string block(kMsZipBlock, '\0');
-    while (ok && end - p >= 4) {
-        const std::uint16_t size = Word(p);
-        if (Word(p + 2) != kMsZipMagic || size > end - (p + 4)) {
+    std::string block(kMsZipBlock + 1, '\0'); // one byte more shows an overlong block
+    std::uint64_t total = kHeaderBytes;
+    while (ok && p != end) {
+        if (end - p < 6) {
             ok = false;
             break;
         }
-        p += 4;
+        const std::uint16_t inflatedSize = Word(p);
+        const std::uint16_t size = Word(p + 2);
+        if (Word(p + 4) != kMsZipMagic || size < 2 || size > end - (p + 4) ||
+            inflatedSize > kMsZipBlock || inflatedSize == 0) {
+            ok = false;
+            break;
+        }
+        p += 6;
         stream.next_in = const_cast<Bytef*>(p);
-        stream.avail_in = size;
+        stream.avail_in = size - 2u;
         stream.next_out = reinterpret_cast<Bytef*>(block.data());
         stream.avail_out = static_cast<uInt>(block.size());
         const int result = inflate(&stream, Z_SYNC_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END) {
-            ok = false;
-            break;
-        }
         const std::size_t produced = block.size() - stream.avail_out;
-        if (out.size() + produced > kMaxInflatedXFileBytes) {
+        total += produced;
+        if ((result != Z_OK && result != Z_STREAM_END) || produced != inflatedSize ||
+            total > declared) {
             ok = false;
             break;
         }
@@ -81,10 +95,14 @@ bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out)
         inflateReset(&stream);
         inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(block.data()),
                              static_cast<uInt>(produced));
-        p += size;
+        p += size - 2u;
     }
     inflateEnd(&stream);
-    return ok && p == end;
+    if (!ok || total != declared) {
+        out.resize(start);
+        return false;
+    }
+    return true;
 }
 
 constexpr bool IsDigit(char c) {
@@ -94,9 +112,10 @@ constexpr bool IsAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The importer's token boundaries: C white space and its four separators.
 bool IsDelimiter(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '{' ||
-           c == '}';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ',' ||
+           c == ';' || c == '{' || c == '}';
 }
 
 constexpr bool IsWordChar(char c) {
@@ -124,13 +143,12 @@ struct CharTable {
     constexpr CharTable() : kind() {
         for (int c = 0; c < 256; ++c)
             kind[c] = IsAlpha(static_cast<char>(c)) || c == '_' ? Char::Letter : Char::Plain;
-        for (unsigned char c : {' ', '\t', '\r', '\n', ',', ';'})
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v', ',', ';'})
             kind[c] = Char::Space;
         for (unsigned char c = '0'; c <= '9'; ++c)
             kind[c] = Char::Digit;
         kind[static_cast<unsigned char>('-')] = Char::Minus;
         kind[static_cast<unsigned char>('"')] = Char::Quote;
-        kind[static_cast<unsigned char>('<')] = Char::Quote;
         kind[static_cast<unsigned char>('#')] = Char::Hash;
         kind[static_cast<unsigned char>('/')] = Char::Slash;
         kind[static_cast<unsigned char>('{')] = Char::Open;
@@ -152,11 +170,59 @@ std::size_t SkipTokenRest(const char* s, std::size_t i, std::size_t n) {
     return i;
 }
 
+// Whether the integer token at s[i] (an optional minus, digits) is one a
+// count must not be: negative, or above the bound; *end is where it ends.
+// False too when the digits run on into other characters (no integer).
+bool IsUnboundedInteger(const char* s, std::size_t i, std::size_t n, std::uint64_t bound,
+                        std::size_t* end) {
+    const bool negative = s[i] == '-';
+    std::size_t j = negative ? i + 1 : i;
+    if (j >= n || !IsDigit(s[j])) {
+        *end = j;
+        return false;
+    }
+    std::uint64_t value = 0;
+    while (j < n && IsDigit(s[j])) {
+        value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(s[j] - '0'),
+                                        std::uint64_t{1} << 40);
+        ++j;
+    }
+    *end = j;
+    const bool integer = j == n || IsDelimiter(s[j]) || s[j] == '"';
+    return integer && (negative ? value != 0 : value > bound);
+}
+
+// A quoted string, s[from, to): the importer reads it as one string where it
+// expects a string, but as ordinary tokens anywhere else, so nothing in it
+// may be a count beyond the bound, and its braces count towards the nesting
+// (from depth on). False when either happens.
+bool QuotedStringIsHarmless(const char* s, std::size_t from, std::size_t to, std::uint64_t bound,
+                            int depth) {
+    for (std::size_t k = from; k < to; ++k) {
+        if (s[k] == '{' && ++depth > kMaxNesting)
+            return false;
+        if (s[k] == '}')
+            --depth;
+        const bool tokenStart = k == from || IsDelimiter(s[k - 1]) || s[k - 1] == '"';
+        if (tokenStart && (IsDigit(s[k]) || s[k] == '-')) {
+            std::size_t end = k;
+            if (IsUnboundedInteger(s, k, to, bound, &end))
+                return false;
+            k = end > k ? end - 1 : k;
+        }
+    }
+    return true;
+}
+
 // Text body (text, from headerEnd on) into out, the header copied as it
 // is: integer tokens above the bound, and negative ones, get ".0"; a mesh
-// at the top level is wrapped in a frame. Strings, comments and GUIDs are
-// copied untouched. False when braces nest too deep. The text is scanned
-// once and copied in runs between the few places that change.
+// at the top level is wrapped in a frame. Strings and comments are copied
+// untouched; a string holding a number a count must not be, or braces past
+// the nesting, is refused, since the importer reads a string it does not
+// expect as tokens. A comment starts only where the importer's tokens
+// start (after white space or a separator). False when braces nest too
+// deep. The text is scanned once and copied in runs between the few places
+// that change.
 bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t bound,
                      std::string& out) {
     int depth = 0;
@@ -184,15 +250,20 @@ bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t
             while (i < n && kChars[s[i]] == Char::Space);
             continue;
         case Char::Quote: {
-            const std::size_t stop = text.find(c == '"' ? '"' : '>', i + 1);
+            const std::size_t stop = text.find('"', i + 1);
+            const std::size_t to = stop == std::string_view::npos ? n : stop;
+            if (!QuotedStringIsHarmless(s, i + 1, to, bound, depth))
+                return false;
             i = stop == std::string_view::npos ? n : stop + 1;
             continue;
         }
         case Char::Slash:
-            if (i + 1 >= n || s[i + 1] != '/')
+            if (i + 1 >= n || s[i + 1] != '/' || !afterDelimiter(i))
                 break;
             [[fallthrough]];
         case Char::Hash: {
+            if (!afterDelimiter(i))
+                break;
             const std::size_t stop = text.find('\n', i);
             i = stop == std::string_view::npos ? n : stop;
             continue;
@@ -232,15 +303,8 @@ bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t
         case Char::Minus: {
             if (!afterDelimiter(i) || (c == '-' && (i + 1 >= n || kChars[s[i + 1]] != Char::Digit)))
                 break;
-            std::size_t j = c == '-' ? i + 1 : i;
-            std::uint64_t value = 0;
-            while (j < n && IsDigit(s[j])) {
-                value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(s[j] - '0'),
-                                                std::uint64_t{1} << 40);
-                ++j;
-            }
-            const bool integer = j == n || IsDelimiter(s[j]);
-            if (integer && (c == '-' ? value != 0 : value > bound))
+            std::size_t j = i;
+            if (IsUnboundedInteger(s, i, n, bound, &j))
                 insert(j, ".0");
             i = depth > 0 ? SkipTokenRest(s, j, n) : j;
             continue;

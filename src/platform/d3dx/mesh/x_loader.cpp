@@ -11,11 +11,13 @@
 // faces give it different normals or coordinates.
 #include "platform/d3dx/mesh/x_loader.h"
 
+#include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/id_index.h"
 #include "platform/d3dx/mesh/x_file_binary.h"
 #include "platform/d3dx/mesh/x_file_check.h"
 #include "platform/d3dx/mesh/x_file_input.h"
+#include "platform/win32/file_contents.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -26,6 +28,9 @@
 #include <new>
 #include <string>
 #include <vector>
+
+using rd::d3d9::Refusal;
+using rd::d3d9::Refuse;
 
 namespace rd::d3dx {
 namespace {
@@ -278,35 +283,25 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
 HRESULT LoadXFile(const char* path, MeshData& out) {
     out = MeshData{};
     if (!path)
-        return D3DERR_INVALIDCALL;
+        return Refuse(Refusal::NullPointer);
     // An empty name (a media search that found nothing) names no file.
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    // Read whole; the size, where the file tells it, only saves regrowing.
-    std::vector<unsigned char> bytes;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && static_cast<unsigned long>(size) <= kMaxInflatedXFileBytes)
-            bytes.reserve(static_cast<std::size_t>(size) + 1);
+    std::string bytes;
+    std::string error;
+    const rd::win32::FileReadResult read =
+        rd::win32::ReadRegularFile(path, rd::win32::kMaxMediaFileBytes, &bytes, &error);
+    if (read != rd::win32::FileReadResult::Ok) {
+        std::fprintf(stderr, "D3DXLoadMeshFromX: %s: %s\n", path, error.c_str());
+        return read == rd::win32::FileReadResult::NotFound
+                   ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+                   : D3DXERR_INVALIDDATA;
     }
-    std::rewind(file);
-    bool readError = false;
-    for (;;) {
-        const std::size_t at = bytes.size();
-        const std::size_t room = bytes.capacity() > at ? bytes.capacity() - at : 1 << 16;
-        bytes.resize(at + room);
-        const std::size_t got = std::fread(bytes.data() + at, 1, room, file);
-        bytes.resize(at + got);
-        if (got < room) {
-            readError = std::ferror(file) != 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (readError)
-        return D3DXERR_INVALIDDATA;
-    return LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    const HRESULT hr = LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    if (FAILED(hr))
+        std::fprintf(stderr, "D3DXLoadMeshFromX: %s: %s\n", path,
+                     hr == D3DXERR_LOADEDMESHASNODATA ? "holds no mesh"
+                     : hr == E_OUTOFMEMORY            ? "out of memory"
+                                                      : "not an X file this loader reads");
+    return hr;
 }
 
 } // namespace rd::d3dx

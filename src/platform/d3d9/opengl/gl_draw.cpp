@@ -1,0 +1,313 @@
+// A draw: the pipeline state it needs (render states, viewport, samplers,
+// textures, vertex input), set only where it changed, then the draw call.
+#include "platform/d3d9/opengl/gl_renderer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/objects.h"
+#include "platform/d3d9/opengl/gl_enums.h"
+
+namespace rd::d3d9 {
+
+void GlRenderer::ApplyRenderStates(const DeviceState& s) {
+    const DWORD* rs = s.renderStates;
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+            glBlendFuncSeparate(BlendOf(rs[D3DRS_SRCBLEND]), BlendOf(rs[D3DRS_DESTBLEND]),
+                                BlendOf(rs[D3DRS_SRCBLENDALPHA]),
+                                BlendOf(rs[D3DRS_DESTBLENDALPHA]));
+            glBlendEquationSeparate(BlendOpOf(rs[D3DRS_BLENDOP]),
+                                    BlendOpOf(rs[D3DRS_BLENDOPALPHA]));
+        } else {
+            glBlendFunc(BlendOf(rs[D3DRS_SRCBLEND]), BlendOf(rs[D3DRS_DESTBLEND]));
+            glBlendEquation(BlendOpOf(rs[D3DRS_BLENDOP]));
+        }
+        float factor[4];
+        Vec4OfColor(rs[D3DRS_BLENDFACTOR], factor);
+        glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] && hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE ? GL_TRUE
+                                                                                        : GL_FALSE);
+    if (hasStencil_ && rs[D3DRS_STENCILENABLE]) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
+                      rs[D3DRS_STENCILMASK]);
+        glStencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
+                    StencilOpOf(rs[D3DRS_STENCILPASS]));
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+    // In the texture, window coordinates equal screen coordinates, so a
+    // triangle that is clockwise on screen is counter-clockwise to OpenGL.
+    // In the window the upper-left clip origin turns the rows over and, by
+    // OpenGL's rule, the facing with them: the same front face holds.
+    glFrontFace(GL_CCW);
+    switch (rs[D3DRS_CULLMODE]) {
+    case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    switch (rs[D3DRS_FILLMODE]) {
+    case D3DFILL_POINT:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    case D3DFILL_WIREFRAME:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    default:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    }
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    float bias, slope;
+    std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], sizeof bias);
+    std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], sizeof slope);
+    if (bias != 0.0f || slope != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias * 16777216.0f);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (parameters_.MultiSampleType != D3DMULTISAMPLE_NONE && rs[D3DRS_MULTISAMPLEANTIALIAS])
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+}
+
+void GlRenderer::ApplyViewport(const DeviceState& s, bool pretransformed) {
+    const D3DVIEWPORT9& vp = s.viewport;
+    glViewport(static_cast<GLint>(vp.X),
+               RowOf(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
+               static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
+    // Pre-transformed depth goes to the buffer as it is.
+    if (pretransformed)
+        glDepthRange(0.0, 1.0);
+    else
+        glDepthRange(vp.MinZ, vp.MaxZ);
+}
+
+void GlRenderer::ApplySamplers(const DeviceState& s) {
+    for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+        if (!s.textures[unit])
+            continue;
+        const DWORD* ss = s.samplerStates[unit];
+        const bool mipmapped = s.textures[unit]->LevelCount() > 1;
+        const bool linearMin = ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+        if (mipmapped && ss[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mipmapped && ss[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        SamplerParameters p{};
+        p.minFilter = static_cast<GLint>(minFilter);
+        p.magFilter = ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+        p.wrapS = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSU]));
+        p.wrapT = static_cast<GLint>(AddressOf(ss[D3DSAMP_ADDRESSV]));
+        Vec4OfColor(ss[D3DSAMP_BORDERCOLOR], p.border);
+        p.minLod = static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]);
+        std::memcpy(&p.lodBias, &ss[D3DSAMP_MIPMAPLODBIAS], sizeof p.lodBias);
+        const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
+                                 ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        p.anisotropy = anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f;
+        SamplerParameters& last = samplerParameters_[unit];
+        if (p == last)
+            continue;
+        const GLuint sampler = samplers_[unit];
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrapT);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.minLod);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lodBias);
+        if (maxAnisotropy_)
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, p.anisotropy);
+        last = p;
+    }
+}
+
+void GlRenderer::ApplyTextures(const DeviceState& s) {
+    if (!unitsKnown_) {
+        for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+            glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
+            boundTextures_[unit] = ~0u;
+        }
+        unitsKnown_ = true;
+    }
+    for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+        const GLuint name =
+            s.textures[unit] ? static_cast<GLuint>(s.textures[unit]->rendererHandle) : 0;
+        if (name == boundTextures_[unit])
+            continue;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, name);
+        boundTextures_[unit] = name;
+    }
+}
+
+void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& request) {
+    const void* source = request.userVertices ? static_cast<const void*>(&streamBuffer_)
+                                              : static_cast<const void*>(s.streams[0].buffer);
+    const UINT offset = request.userVertices ? 0 : s.streams[0].offset;
+    const UINT stride = request.userVertices ? request.userStride : s.streams[0].stride;
+    const void* indices = request.indexed ? static_cast<const void*>(s.indices) : nullptr;
+    if (indices && indices != inputIndices_) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(s.indices->rendererHandle));
+        inputIndices_ = indices;
+    }
+    if (!forceAll_ && source == inputBuffer_ && offset == inputOffset_ && stride == inputStride_ &&
+        s.fvf == inputFvf_)
+        return;
+    inputBuffer_ = source;
+    inputOffset_ = offset;
+    inputStride_ = stride;
+    inputFvf_ = s.fvf;
+    glBindBuffer(GL_ARRAY_BUFFER, request.userVertices
+                                      ? streamBuffer_
+                                      : static_cast<GLuint>(s.streams[0].buffer->rendererHandle));
+    for (GLuint location = 0; location < 16; ++location)
+        glDisableVertexAttribArray(location);
+    glVertexAttrib4f(5, 1.0f, 1.0f, 1.0f, 1.0f); // no diffuse: white
+    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
+    const DWORD fvf = s.fvf;
+    std::uintptr_t at = offset;
+    auto floats = [&](GLuint location, GLint count) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, count, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(at));
+        at += 4u * static_cast<unsigned>(count);
+    };
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZRHW || position == 0x4002) {
+        floats(0, 4);
+    } else {
+        floats(0, 3);
+        const int weights =
+            position >= 0x006 && position <= 0x00e ? static_cast<int>((position - 0x004) / 2) : 0;
+        if (weights > 0) {
+            const int floatsOfWeights = (fvf & 0x1000) || (fvf & 0x8000) ? weights - 1 : weights;
+            if (floatsOfWeights > 0)
+                floats(1, floatsOfWeights > 4 ? 4 : floatsOfWeights);
+            if (floatsOfWeights < weights) {
+                glEnableVertexAttribArray(2);
+                glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_FALSE,
+                                      static_cast<GLsizei>(stride),
+                                      reinterpret_cast<const void*>(at));
+                at += 4;
+            }
+        }
+    }
+    if (fvf & D3DFVF_NORMAL)
+        floats(3, 3);
+    if (fvf & D3DFVF_PSIZE)
+        floats(4, 1);
+    auto color = [&](GLuint location) {
+        glEnableVertexAttribArray(location);
+        // The ARGB DWORD's bytes are B, G, R, A.
+        glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
+                              static_cast<GLsizei>(stride), reinterpret_cast<const void*>(at));
+        at += 4;
+    };
+    if (fvf & D3DFVF_DIFFUSE)
+        color(5);
+    if (fvf & D3DFVF_SPECULAR)
+        color(6);
+    const UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    for (UINT i = 0; i < sets && i < 8; ++i)
+        floats(8 + i, static_cast<GLint>(FvfTexCoordSize(fvf, i)));
+}
+
+void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uint32_t dirty) {
+    Use();
+    BeginFrame();
+    const bool all = forceAll_;
+    if (all) {
+        glBindFramebuffer(GL_FRAMEBUFFER, Target());
+        if (clipControl_)
+            glClipControl(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        glBindVertexArray(vertexArray_);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, constantBuffers_[0]);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, constantBuffers_[1]);
+        inputIndices_ = nullptr;
+        current_ = nullptr;
+        dirty = DirtyAll;
+    }
+    const bool pretransformed = (s.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    if (dirty & DirtyRenderStates)
+        ApplyRenderStates(s);
+    if (dirty & (DirtyViewport | DirtyVertexInput | DirtyRenderStates))
+        ApplyViewport(s, pretransformed);
+    if (dirty & (DirtyTextures | DirtySamplers))
+        ApplySamplers(s);
+    if (dirty & DirtyTextures)
+        ApplyTextures(s);
+    if (request.userVertices) {
+        const GLsizeiptr bytes = static_cast<GLsizeiptr>(request.vertexCount) * request.userStride;
+        glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, bytes, request.userVertices, GL_STREAM_DRAW);
+    }
+    ApplyVertexInput(s, request);
+    forceAll_ = false;
+
+    GlProgram* program = ChooseProgram(s);
+    if (!program)
+        return;
+    if (program != current_) {
+        glUseProgram(program->name);
+        current_ = program;
+    }
+    SetProgramUniforms(*program, s);
+    if (!program->fixedFunction) {
+        if (dirty & DirtyVertexConstants) {
+            glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);
+        }
+        if (dirty & DirtyPixelConstants) {
+            glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.pixelConstants, s.pixelConstants);
+        }
+    } else if (dirty & (DirtyVertexConstants | DirtyPixelConstants)) {
+        // Kept for the next shader draw.
+        glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);
+        glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.pixelConstants, s.pixelConstants);
+    }
+    const GLenum mode = PrimitiveOf(request.primitiveType);
+    if (request.indexed) {
+        const UINT size = s.indices->IndexSize();
+        glDrawElementsBaseVertex(
+            mode, static_cast<GLsizei>(request.vertexCount),
+            size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(request.startIndex) * size),
+            request.baseVertexIndex);
+    } else {
+        glDrawArrays(mode, request.userVertices ? 0 : static_cast<GLint>(request.startVertex),
+                     static_cast<GLsizei>(request.vertexCount));
+    }
+}
+
+} // namespace rd::d3d9

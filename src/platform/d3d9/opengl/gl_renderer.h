@@ -1,0 +1,158 @@
+// The OpenGL 4.1 renderer: the class, shared by the files that make it up.
+//
+//   gl_renderer.cpp   the context: opening, making it current, leaving it to the host
+//   gl_targets.cpp    the back buffer and the frame's target; clearing, resolving,
+//                     presenting and reading back
+//   gl_resources.cpp  textures and buffers
+//   gl_programs.cpp   shaders, programs (the GLSL contract's and fixed function) and
+//                     their uniforms
+//   gl_draw.cpp       pipeline state and the draw
+//   gl_enums.*        Direct3D's state values as OpenGL's
+//
+// A frame is drawn into one of two targets:
+// - the window's own framebuffer, when the back buffer is exactly the
+//   window's client area (the usual windowed and fullscreen case): its rows
+//   run bottom-up, so Direct3D's y is turned over (the viewport, scissor and
+//   clear rectangles, and an upper-left clip origin for the vertices);
+// - an off-screen framebuffer whose memory rows are top row first, so that
+//   OpenGL window coordinates equal Direct3D screen coordinates; its colour
+//   texture is what the host shows. Used when the window cannot take the
+//   frame (another size, multisampling, another format, a swap that must
+//   keep the image, a driver without ARB_clip_control) and by devices
+//   without a window.
+// Pixel centres sit at integers by shifting every position by half a pixel,
+// so attributes are interpolated at exactly the centre Direct3D samples. An
+// edge through pixel centres then falls on OpenGL's centres too, and the
+// rasteriser's own tie rule decides it: it takes the edge nearer window
+// row 0 (Direct3D's top edge in the off-screen target). In the window the
+// upper-left clip origin turns that rule over with the rows, so both targets
+// keep the platform's top-left rule.
+#pragma once
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/d3d9/opengl/ff_program.h"
+#include "platform/d3d9/renderer.h"
+
+namespace rd::d3d9 {
+
+struct GlProgram {
+    GLuint name = 0;
+    GLint screen = -1, posFixup = -1, wvp = -1, worldView = -1, tfactor = -1, alphaRef = -1;
+    GLint matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, ambient = -1;
+    GLint lightPos = -1, lightDir = -1, lightDiffuse = -1, lightAmbient = -1, lightAtt = -1;
+    GLint stageConstant = -1;
+    bool fixedFunction = false;
+};
+
+struct GlPairKey {
+    std::uint64_t vs;
+    std::uint64_t ps;
+    bool operator==(const GlPairKey& o) const { return vs == o.vs && ps == o.ps; }
+};
+struct GlPairKeyHash {
+    std::size_t operator()(const GlPairKey& k) const {
+        return static_cast<std::size_t>(k.vs * 1000003u ^ k.ps);
+    }
+};
+
+class GlRenderer final : public Renderer {
+public:
+    ~GlRenderer() override;
+    bool Open(HWND window, std::string* error);
+
+    bool ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& parameters) override;
+    void CreateTexture(Texture& texture) override;
+    void DestroyTexture(Texture& texture) override;
+    void UploadTextureLevel(Texture& texture, UINT level) override;
+    void CreateBuffer(Buffer& buffer) override;
+    void DestroyBuffer(Buffer& buffer) override;
+    void UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool discard) override;
+    bool CompileShader(ShaderObject& shader, std::string* log) override;
+    void DestroyShader(ShaderObject& shader) override;
+    void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+               DWORD stencil, const DeviceState& state) override;
+    void Draw(const DrawRequest& request, const DeviceState& state, std::uint32_t dirty) override;
+    bool Present(HWND window, int swapInterval) override;
+    void Forget(HWND window) override;
+    void ReadBackBuffer(void* pixels, UINT pitch) override;
+    void InvalidateCachedState() override {
+        unitsKnown_ = false;
+        forceAll_ = true;
+    }
+
+private:
+    void Use();
+    void BeginFrame();
+    GLuint Target() const { return windowTarget_ ? 0 : framebuffer_; }
+    // OpenGL's first row of a span of Direct3D rows [y, y + height).
+    GLint RowOf(LONG y, LONG height) const;
+    bool ContextAlive() const;
+    void DestroyTargets();
+    void LeaveForHost();
+    void Resolve();
+    void ApplyRenderStates(const DeviceState& s);
+    void ApplyViewport(const DeviceState& s, bool pretransformed);
+    void ApplySamplers(const DeviceState& s);
+    void ApplyTextures(const DeviceState& s);
+    void ApplyVertexInput(const DeviceState& s, const DrawRequest& request);
+    GlProgram* ChooseProgram(const DeviceState& s);
+    void SetProgramUniforms(GlProgram& program, const DeviceState& s);
+    GlProgram Link(GLuint vs, GLuint ps, bool fixedFunction, std::string* log);
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    HWND hostWindow_ = nullptr; // the host's window whose context this is
+    bool ownsWindow_ = false;
+    bool forceAll_ = true;
+
+    D3DPRESENT_PARAMETERS parameters_{};
+    GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    GLuint resolveFramebuffer_ = 0, resolveTexture_ = 0;
+    bool hasDepth_ = false, hasStencil_ = false;
+    // The back buffer could be the window's framebuffer; whether this frame
+    // is drawn there is decided when it begins.
+    bool windowCapable_ = false;
+    bool windowTarget_ = false;
+    bool frameBegun_ = false;
+
+    GLuint vertexArray_ = 0;
+    GLuint streamBuffer_ = 0;
+    GLuint samplers_[D3D_MAX_SAMPLERS] = {};
+    // What each unit has bound, so that a draw binds only what changed
+    // (every binding makes the driver validate its texture state again).
+    // Unknown after the host has had the context.
+    GLuint boundTextures_[D3D_MAX_SAMPLERS] = {};
+    bool unitsKnown_ = false;
+    // The parameters last given to each sampler object; the host never uses them.
+    struct SamplerParameters {
+        GLint minFilter, magFilter, wrapS, wrapT;
+        float border[4];
+        float minLod, lodBias, anisotropy;
+        bool operator==(const SamplerParameters&) const = default;
+    };
+    SamplerParameters samplerParameters_[D3D_MAX_SAMPLERS] = {};
+    GLuint constantBuffers_[2] = {};
+    bool maxAnisotropy_ = false;
+    // The window's frames need an upper-left clip origin (ARB_clip_control,
+    // core in OpenGL 4.5); without it every frame goes off-screen.
+    bool clipControl_ = false;
+
+    std::unordered_map<FfKey, GlProgram, FfKeyHash> ffPrograms_;
+    std::unordered_map<GlPairKey, GlProgram, GlPairKeyHash> pairPrograms_;
+    GlProgram* current_ = nullptr;
+    const ShaderObject* boundVs_ = nullptr;
+    std::uint64_t boundVsId_ = 0, boundPsId_ = 0;
+    // What the vertex array points at, to skip setting it up again.
+    const void* inputBuffer_ = nullptr;
+    UINT inputOffset_ = ~0u, inputStride_ = 0;
+    DWORD inputFvf_ = 0;
+    const void* inputIndices_ = nullptr;
+};
+
+} // namespace rd::d3d9

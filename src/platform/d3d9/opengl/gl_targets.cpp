@@ -1,0 +1,252 @@
+// The back buffer and the frame's target (the window's framebuffer or the
+// device's own, chosen when a frame begins), and what is done to a whole
+// frame: clearing, resolving, presenting, reading back.
+#include "platform/d3d9/opengl/gl_renderer.h"
+
+#include <cstdint>
+
+#include "platform/d3d9/formats.h"
+#include "platform/d3d9/opengl/gl_enums.h"
+#include "platform/d3d9/opengl/gl_formats.h"
+#include "platform/host/host.h"
+
+namespace rd::d3d9 {
+
+// The window's size may have changed since the back buffer was made (a
+// drag before the reset): such a frame goes to the texture, which the host
+// stretches.
+void GlRenderer::BeginFrame() {
+    if (frameBegun_)
+        return;
+    frameBegun_ = true;
+    int width = 0, height = 0;
+    const bool window = windowCapable_ &&
+                        rd::host::ClientAreaFramebuffer(hostWindow_, &width, &height) &&
+                        width == static_cast<int>(parameters_.BackBufferWidth) &&
+                        height == static_cast<int>(parameters_.BackBufferHeight);
+    if (window != windowTarget_) {
+        windowTarget_ = window;
+        forceAll_ = true;
+    }
+}
+
+GLint GlRenderer::RowOf(LONG y, LONG height) const {
+    if (!windowTarget_)
+        return static_cast<GLint>(y);
+    return static_cast<GLint>(static_cast<LONG>(parameters_.BackBufferHeight) - (y + height));
+}
+
+void GlRenderer::DestroyTargets() {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &resolveFramebuffer_);
+    glDeleteRenderbuffers(1, &colorBuffer_);
+    glDeleteRenderbuffers(1, &depthBuffer_);
+    glDeleteTextures(1, &resolveTexture_);
+    framebuffer_ = resolveFramebuffer_ = colorBuffer_ = depthBuffer_ = resolveTexture_ = 0;
+}
+
+bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
+    Use();
+    // The host must not show the old image once its texture is gone.
+    if (hostWindow_)
+        rd::host::ForgetFrame(hostWindow_);
+    DestroyTargets();
+    const GLenum color = BackBufferStorage(p.BackBufferFormat);
+    if (!color)
+        return false;
+    const GLsizei w = static_cast<GLsizei>(p.BackBufferWidth);
+    const GLsizei h = static_cast<GLsizei>(p.BackBufferHeight);
+    // Non-maskable quality q stands for 2 << q samples (the real machine's
+    // description offers it so).
+    GLsizei samples = 0;
+    if (p.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES)
+        samples = static_cast<GLsizei>(p.MultiSampleType);
+    else if (p.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
+        samples = static_cast<GLsizei>(2u << (p.MultiSampleQuality < 3 ? p.MultiSampleQuality : 3));
+    // The host shows resolveTexture_. A single-sampled back buffer is that
+    // texture itself, so presenting copies nothing (each extra pass into
+    // another target also makes a software driver hand its work to its
+    // threads once more); only a multisampled one is resolved into it.
+    glGenTextures(1, &resolveTexture_);
+    glBindTexture(GL_TEXTURE_2D, resolveTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(color), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (samples > 0) {
+        glGenFramebuffers(1, &resolveFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
+                               0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (samples > 0) {
+        glGenRenderbuffers(1, &colorBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer_);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
+                               0);
+    }
+    hasDepth_ = hasStencil_ = false;
+    if (p.EnableAutoDepthStencil) {
+        const GlDepthStencil* depth = FindGlDepthStencil(p.AutoDepthStencilFormat);
+        if (!depth)
+            return false;
+        glGenRenderbuffers(1, &depthBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth->storage, w, h);
+        hasStencil_ = depth->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->attachment, GL_RENDERBUFFER, depthBuffer_);
+        hasDepth_ = true;
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    parameters_ = p;
+    // The window's buffers are 8-bit RGB with 24-bit depth and 8-bit
+    // stencil: a back buffer they hold as well as its own storage would. An
+    // A8R8G8B8 one keeps its own storage for the alpha it may blend with.
+    const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8;
+    const bool depthFits =
+        !p.EnableAutoDepthStencil || FindGlDepthStencil(p.AutoDepthStencilFormat)->windowHolds;
+    windowCapable_ = hostWindow_ && clipControl_ && samples == 0 &&
+                     p.SwapEffect != D3DSWAPEFFECT_COPY && colourFits && depthFits;
+    windowTarget_ = frameBegun_ = false;
+    unitsKnown_ = false;
+    forceAll_ = true;
+    return true;
+}
+
+void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                       DWORD stencil, const DeviceState& state) {
+    Use();
+    BeginFrame();
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    float c[4];
+    Vec4OfColor(color, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xffffffffu);
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && hasDepth_)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && hasStencil_)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    // A clear covers the viewport, or the given rectangles within it.
+    const D3DVIEWPORT9& vp = state.viewport;
+    const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
+    const LONG vx2 = vx1 + static_cast<LONG>(vp.Width), vy2 = vy1 + static_cast<LONG>(vp.Height);
+    auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+        x1 = x1 > vx1 ? x1 : vx1;
+        y1 = y1 > vy1 ? y1 : vy1;
+        x2 = x2 < vx2 ? x2 : vx2;
+        y2 = y2 < vy2 ? y2 : vy2;
+        if (x2 <= x1 || y2 <= y1)
+            return;
+        // A clear of the whole back buffer clears the whole framebuffer:
+        // drivers clear a whole buffer without drawing (llvmpipe marks its
+        // tiles), a part of one with a quad. In the window that takes the
+        // menu band along, which the host paints again before every swap.
+        const bool whole = x1 == 0 && y1 == 0 &&
+                           x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
+                           y2 == static_cast<LONG>(parameters_.BackBufferHeight);
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
+        }
+        glClear(mask);
+    };
+    if (count == 0)
+        clearRect(vx1, vy1, vx2, vy2);
+    for (DWORD i = 0; i < count; ++i)
+        clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    glDisable(GL_SCISSOR_TEST);
+    forceAll_ = true;
+}
+
+void GlRenderer::Resolve() {
+    if (!resolveFramebuffer_)
+        return; // the back buffer is the texture the host shows
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    const GLint w = static_cast<GLint>(parameters_.BackBufferWidth);
+    const GLint h = static_cast<GLint>(parameters_.BackBufferHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    forceAll_ = true;
+}
+
+bool GlRenderer::Present(HWND window, int swapInterval) {
+    Use();
+    BeginFrame();
+    frameBegun_ = false;
+    const int width = static_cast<int>(parameters_.BackBufferWidth);
+    const int height = static_cast<int>(parameters_.BackBufferHeight);
+    if (windowTarget_ && window == hostWindow_) {
+        LeaveForHost();
+        rd::host::PresentClientArea(hostWindow_, width, height, swapInterval);
+        return true;
+    }
+    // The resolved image is top row first, as the host takes it.
+    Resolve();
+    if (!hostWindow_ || window != hostWindow_) {
+        glFlush();
+        return hostWindow_ == nullptr;
+    }
+    LeaveForHost();
+    rd::host::PresentFrame(hostWindow_, resolveTexture_, width, height, swapInterval);
+    forceAll_ = true;
+    return true;
+}
+
+void GlRenderer::Forget(HWND) {
+    if (hostWindow_)
+        rd::host::ForgetFrame(hostWindow_);
+}
+
+void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {
+    Use();
+    BeginFrame();
+    const FormatLayout* layout = FindFormatLayout(parameters_.BackBufferFormat);
+    const GlFormat* format = FindGlFormat(parameters_.BackBufferFormat);
+    const GLsizei width = static_cast<GLsizei>(parameters_.BackBufferWidth);
+    const GLsizei height = static_cast<GLsizei>(parameters_.BackBufferHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / layout->bytesPerBlock));
+    if (windowTarget_) {
+        // Bottom-up rows: each one read into its place from the top.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        auto* rows = static_cast<std::uint8_t*>(pixels);
+        for (GLsizei y = 0; y < height; ++y)
+            glReadPixels(0, height - 1 - y, width, 1, format->uploadFormat, format->uploadType,
+                         rows + static_cast<std::size_t>(y) * pitch);
+    } else {
+        Resolve();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          resolveFramebuffer_ ? resolveFramebuffer_ : framebuffer_);
+        glReadPixels(0, 0, width, height, format->uploadFormat, format->uploadType, pixels);
+    }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    forceAll_ = true;
+}
+
+} // namespace rd::d3d9
