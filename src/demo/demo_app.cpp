@@ -26,7 +26,16 @@ float KeyDelta(DWORD more, DWORD less, float amount) {
     return 0.0f;
 }
 
+std::string& ChosenModelFile() {
+    static std::string file = "dog.x";
+    return file;
+}
+
 } // namespace
+
+void UseDemoModelFile(const std::string& path) {
+    ChosenModelFile() = path;
+}
 
 DemoApp::DemoApp()
     : mesh(new ModelMesh("CD3DFile_Mesh")), lookupTexture(nullptr), roughness(0.7f),
@@ -34,7 +43,8 @@ DemoApp::DemoApp()
       paramLightPos(nullptr), paramCamPos(nullptr), paramA(nullptr), paramB(nullptr), world(),
       view(), projection(), lightVector(-0.6f, 2.2f, -2.0f, 0.0f), loading(TRUE),
       font(new TextureFont("Arial", 12, FontBold)), keys(), pitch(InitialPitch), yaw(InitialYaw),
-      distance(2.5f) {
+      distance(2.5f), modelFile(ChosenModelFile()), workbench(), mouse(), workbenchEffect(nullptr),
+      albedoTexture(nullptr) {
     windowTitle = "main";
     creationWidth = 512;
     creationHeight = 512;
@@ -77,6 +87,7 @@ HRESULT DemoApp::OnFrameUpdate() {
         roughness = 0.0f;
     if (roughness > 1.0f)
         roughness = 1.0f;
+    UpdateWorkbench();
     return S_OK;
 }
 
@@ -98,5 +109,9 @@ LRESULT DemoApp::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         DrawTextA(dc, strMsg, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         ReleaseDC(hwnd, dc);
     }
+    // A key's first message only: the auto-repeats have bit 30 set.
+    if (message == WM_KEYDOWN && (lParam & (1L << 30)) == 0)
+        OnWorkbenchKey(wParam);
+    OnWorkbenchMouse(message, wParam, lParam);
     return AppShell::HandleMessage(hwnd, message, wParam, lParam);
 }

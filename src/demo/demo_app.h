@@ -7,8 +7,16 @@
 // demo_device.cpp  the device hooks: check, create, reset, lost, destroyed, shutdown
 // demo_render.cpp  the frame, the overlay and the lookup-texture view
 // sin_tan.cpp      the lookup texture's fill function and the roughness coefficients
+// workbench_*.cpp  the workbench (workbench.h): further models and views, off
+//                  until one of its keys is pressed
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "demo/workbench.h"
+#include "demo/workbench_png.h"
 #include "platform/d3dx/d3dx9.h"
 #include "shell/app_shell.h"
 
@@ -42,6 +50,10 @@ RoughnessCoefficients ComputeRoughnessCoefficients(float roughness);
 void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
                 void* userData);
 
+// The model the demos constructed after this call load instead of dog.x
+// (the program's command line names it).
+void UseDemoModelFile(const std::string& path);
+
 class DemoApp : public AppShell {
 public:
     DemoApp();
@@ -66,9 +78,46 @@ public:
     static constexpr int OverlayLineCount = 4;
     void OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const;
 
+    // The workbench's overlay lines, which go above the four, lowest first;
+    // none until a workbench key has been pressed. Returns their number.
+    static constexpr int WorkbenchLineCount = 3;
+    int WorkbenchOverlayLines(char lines[WorkbenchLineCount][MAX_PATH]) const;
+
+    // What a screenshot records in its text chunks: roughness, model, yaw,
+    // pitch, distance, light, and the device and mode lines.
+    std::vector<PngText> DescribeFrame() const;
+
 protected:
+    // The parameters of an effect that shades the model.
+    struct ShadingHandles {
+        D3DXHANDLE wvp;
+        D3DXHANDLE color;
+        D3DXHANDLE lightPos;
+        D3DXHANDLE camPos;
+        D3DXHANDLE a;
+        D3DXHANDLE b;
+    };
+    void DrawModel(ID3DXEffect* shading, D3DXHANDLE shadingTechnique, const ShadingHandles& handles,
+                   const D3DXMATRIX& modelProjection);
     void DrawOverlay();
     void DrawLookupView();
+
+    // Workbench (workbench_views.cpp).
+    void OnWorkbenchKey(WPARAM key);
+    bool OnWorkbenchMouse(UINT message, WPARAM wParam, LPARAM lParam); // workbench_mouse.cpp
+    void SwingLight(float across, float upDown);
+    // workbench_screenshot.cpp
+    bool ReadFrame(std::vector<std::uint8_t>* rgb, int* width, int* height);
+    void SaveScreenshot();
+    void CreateWorkbenchEffect();
+    HRESULT ResetWorkbench();
+    void LoseWorkbench();
+    void DestroyWorkbench();
+    void UpdateWorkbench();
+    bool DrawWorkbenchModel();
+    void DrawWorkbenchPlot();
+    void DrawWorkbenchModelIn(ShadingModel shading, const D3DVIEWPORT9& whole, DWORD left,
+                              DWORD width);
 
     ModelMesh* mesh;
     IDirect3DTexture9* lookupTexture;
@@ -91,4 +140,17 @@ protected:
     float pitch;
     float yaw;
     float distance;
+    std::string modelFile; // dog.x unless a model was named
+    WorkbenchState workbench;
+    struct MouseDrag {
+        int x = 0; // the cursor's last client position
+        int y = 0;
+        bool left = false; // a drag with that button is on
+        bool right = false;
+    } mouse;
+    bool screenshotPending = false; // F12 was pressed: the next frame is saved
+    char savedName[64] = {};
+    float savedAt = -1e30f; // when the last screenshot was saved; the overlay names it for a while
+    ID3DXEffect* workbenchEffect;
+    IDirect3DTexture9* albedoTexture;
 };

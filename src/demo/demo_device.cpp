@@ -31,9 +31,11 @@ HRESULT DemoApp::CheckDevice(const D3DCAPS9* deviceCaps, DWORD flags, D3DFORMAT 
 }
 
 HRESULT DemoApp::OnDeviceCreated() {
-    HRESULT hr = mesh->LoadFromFile(d3dDevice, "dog.x");
+    HRESULT hr = mesh->LoadFromFile(d3dDevice, modelFile.c_str());
+    // A model named on the command line is named in the report.
     if (FAILED(hr))
-        return DXTrace(TraceFileName, static_cast<DWORD>(__LINE__), hr, "LoadCar", FALSE);
+        return DXTrace(TraceFileName, static_cast<DWORD>(__LINE__), hr,
+                       modelFile == "dog.x" ? "LoadCar" : modelFile.c_str(), FALSE);
 
     ID3DXBuffer* errors = nullptr;
     hr = D3DXCreateEffectFromFile(d3dDevice, "hlsl.fx", nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
@@ -63,6 +65,7 @@ HRESULT DemoApp::OnDeviceCreated() {
     paramB = effect->GetParameterByName(nullptr, "B");
 
     font->BuildAtlas(d3dDevice);
+    CreateWorkbenchEffect();
     return S_OK;
 }
 
@@ -115,7 +118,7 @@ HRESULT DemoApp::OnDeviceReset() {
 
     font->CreateDrawResources();
     effect->OnResetDevice();
-    return S_OK;
+    return ResetWorkbench();
 }
 
 // The release hooks also run when a nested close has already shut the demo
@@ -126,6 +129,7 @@ HRESULT DemoApp::OnDeviceLost() {
     // so both let go of it before it is released.
     if (effect)
         effect->SetTexture("tSinTan", nullptr);
+    LoseWorkbench();
     if (d3dDevice)
         d3dDevice->SetTexture(0, nullptr);
     ReleaseAndClear(lookupTexture);
@@ -140,6 +144,7 @@ HRESULT DemoApp::OnDeviceLost() {
 
 HRESULT DemoApp::OnDeviceDestroyed() {
     ReleaseAndClear(effect);
+    DestroyWorkbench();
     if (mesh)
         mesh->Destroy();
     if (font)

@@ -23,53 +23,62 @@ HRESULT DemoApp::OnFrameRender() {
         return S_OK;
     d3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColour, 1.0f, 0);
 
-    if (effect) {
-        effect->SetTechnique(technique);
-        effect->Begin(nullptr, 0);
-        effect->Pass(0);
-
-        // The model stands on y = 0; lowering it by half a unit puts its
-        // middle where it turns.
-        D3DXMATRIX modelTranslation, model, modelView, wvp, modelInverse;
-        D3DXMatrixTranslation(&modelTranslation, 0.0f, -0.5f, 0.0f);
-        D3DXMatrixMultiply(&model, &modelTranslation, &world);
-        D3DXMatrixMultiply(&modelView, &model, &view);
-        D3DXMatrixMultiply(&wvp, &modelView, &projection);
-        effect->SetMatrix(paramWVP, &wvp);
-
-        // Light and eye go to model space, where the effect shades. The light
-        // is a direction (w = 0), so the translation does not move it.
-        D3DXMatrixInverse(&modelInverse, nullptr, &model);
-        D3DXVECTOR4 light, eye;
-        D3DXVec4Transform(&light, &lightVector, &modelInverse);
-        effect->SetVector(paramLightPos, &light);
-        const D3DXVECTOR4 eyeWorld(0.0f, 0.0f, -distance, 1.0f);
-        D3DXVec4Transform(&eye, &eyeWorld, &modelInverse);
-        effect->SetVector(paramCamPos, &eye);
-
-        const RoughnessCoefficients c = ComputeRoughnessCoefficients(roughness);
-        effect->SetFloat(paramA, c.a);
-        effect->SetFloat(paramB, c.b);
-
-        d3dDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d3dDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-
-        if (mesh && mesh->deviceMesh) {
-            for (DWORD i = 0; i < mesh->materialCount; ++i) {
-                const D3DCOLORVALUE& diffuse = mesh->materials[i].Diffuse;
-                const D3DXVECTOR4 colour(diffuse.r, diffuse.g, diffuse.b, diffuse.a);
-                effect->SetVector(paramColor, &colour);
-                mesh->deviceMesh->DrawSubset(i);
-            }
-        }
-        effect->End();
-    }
+    if (effect && !DrawWorkbenchModel())
+        DrawModel(effect, technique,
+                  {paramWVP, paramColor, paramLightPos, paramCamPos, paramA, paramB}, projection);
 
     DrawOverlay();
     DrawLookupView();
+    DrawWorkbenchPlot();
 
     d3dDevice->EndScene();
+    if (screenshotPending)
+        SaveScreenshot();
     return S_OK;
+}
+
+// One draw of the model with an effect whose parameters are those of hlsl.fx.
+void DemoApp::DrawModel(ID3DXEffect* shading, D3DXHANDLE shadingTechnique,
+                        const ShadingHandles& handles, const D3DXMATRIX& modelProjection) {
+    shading->SetTechnique(shadingTechnique);
+    shading->Begin(nullptr, 0);
+    shading->Pass(0);
+
+    // The model stands on y = 0; lowering it by half a unit puts its
+    // middle where it turns.
+    D3DXMATRIX modelTranslation, model, modelView, wvp, modelInverse;
+    D3DXMatrixTranslation(&modelTranslation, 0.0f, -0.5f, 0.0f);
+    D3DXMatrixMultiply(&model, &modelTranslation, &world);
+    D3DXMatrixMultiply(&modelView, &model, &view);
+    D3DXMatrixMultiply(&wvp, &modelView, &modelProjection);
+    shading->SetMatrix(handles.wvp, &wvp);
+
+    // Light and eye go to model space, where the effect shades. The light
+    // is a direction (w = 0), so the translation does not move it.
+    D3DXMatrixInverse(&modelInverse, nullptr, &model);
+    D3DXVECTOR4 light, eye;
+    D3DXVec4Transform(&light, &lightVector, &modelInverse);
+    shading->SetVector(handles.lightPos, &light);
+    const D3DXVECTOR4 eyeWorld(0.0f, 0.0f, -distance, 1.0f);
+    D3DXVec4Transform(&eye, &eyeWorld, &modelInverse);
+    shading->SetVector(handles.camPos, &eye);
+
+    const RoughnessCoefficients c = ComputeRoughnessCoefficients(roughness);
+    shading->SetFloat(handles.a, c.a);
+    shading->SetFloat(handles.b, c.b);
+
+    d3dDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d3dDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+
+    if (mesh && mesh->deviceMesh) {
+        for (DWORD i = 0; i < mesh->materialCount; ++i) {
+            const D3DCOLORVALUE& diffuse = mesh->materials[i].Diffuse;
+            const D3DXVECTOR4 colour(diffuse.r, diffuse.g, diffuse.b, diffuse.a);
+            shading->SetVector(handles.color, &colour);
+            mesh->deviceMesh->DrawSubset(i);
+        }
+    }
+    shading->End();
 }
 
 void DemoApp::OverlayLines(char lines[OverlayLineCount][MAX_PATH]) const {
@@ -91,6 +100,12 @@ void DemoApp::DrawOverlay() {
     for (const char* line : lines) {
         y -= 20.0f;
         font->DrawScreenText(2.0f, y, OverlayColour, line, 0);
+    }
+    char extra[WorkbenchLineCount][MAX_PATH];
+    const int count = WorkbenchOverlayLines(extra);
+    for (int i = 0; i < count; ++i) {
+        y -= 20.0f;
+        font->DrawScreenText(2.0f, y, OverlayColour, extra[i], 0);
     }
 }
 

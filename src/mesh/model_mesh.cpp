@@ -24,6 +24,7 @@ HRESULT ModelMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName) 
 
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* loadedMaterials = nullptr;
+    // glTF, OBJ and PLY files load through the same call (docs/meshes.md).
     HRESULT hr = D3DXLoadMeshFromX(path, D3DXMESH_SYSTEMMEM, device, &adjacency, &loadedMaterials,
                                    nullptr, &materialCount, &systemMesh);
     if (FAILED(hr)) {

@@ -9,17 +9,21 @@
 namespace rd::capture {
 
 const char* const CaptureUsage =
-    "usage: roughdiffuse-capture [options] OUT.png   (run from the folder with dog.x and "
-    "hlsl.fx)\n"
+    "usage: roughdiffuse-capture [options] OUT.png\n"
+    "  Runs in the current folder when it holds dog.x, else in the installed media folder.\n"
     "  --frames N         frames to draw (default 1)\n"
     "  --dt SECONDS       the scripted clock advances by this much before each frame "
     "(default 1/60)\n"
     "  --hold KEYS@T0-T1  hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one "
     "or\n"
-    "                     more of Up Down Left Right Z X Q W joined by '+'\n"
+    "                     more of Up Down Left Right Z X Q W M C D E P F12 joined by '+'\n"
+    "  --mouse ACTION@T   at clock time T: move:X,Y, ldown, lup, rdown, rup or wheel:N;\n"
+    "                     repeatable\n"
     "  --size WxH         client area (default 512x512)\n"
     "  --machine FILE     machine description to enumerate instead of the real machine\n"
-    "  --print-overlay    print the four overlay lines of the last frame, top line first\n";
+    "  --model FILE       the model instead of dog.x: X, glTF 2.0 (.gltf, .glb), OBJ, PLY\n"
+    "  --print-overlay    print the overlay lines of the last frame, top line first\n"
+    "  --help             this text;  --version  the version\n";
 
 namespace {
 
@@ -52,7 +56,9 @@ int KeyCode(const std::string& name) {
         const char* name;
         int code;
     } keys[] = {{"Up", VK_UP}, {"Down", VK_DOWN}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},
-                {"Z", 'Z'},    {"X", 'X'},        {"Q", 'Q'},        {"W", 'W'}};
+                {"Z", 'Z'},    {"X", 'X'},        {"Q", 'Q'},        {"W", 'W'},
+                {"M", 'M'},    {"C", 'C'},        {"D", 'D'},        {"E", 'E'},
+                {"P", 'P'},    {"F12", VK_F12}};
     for (const auto& k : keys)
         if (name == k.name)
             return k.code;
@@ -82,6 +88,44 @@ bool ParseHold(const std::string& text, KeyHold* out) {
         return false;
     *out = hold;
     return true;
+}
+
+bool ParseMouse(const std::string& text, MouseAction* out) {
+    const size_t at = text.rfind('@');
+    if (at == std::string::npos || !ParseDouble(text.substr(at + 1), &out->time) || out->time < 0)
+        return false;
+    const std::string action = text.substr(0, at);
+    static const struct {
+        const char* name;
+        MouseAction::Kind kind;
+    } plain[] = {{"ldown", MouseAction::LeftDown},
+                 {"lup", MouseAction::LeftUp},
+                 {"rdown", MouseAction::RightDown},
+                 {"rup", MouseAction::RightUp}};
+    for (const auto& p : plain)
+        if (action == p.name) {
+            out->kind = p.kind;
+            return true;
+        }
+    double x = 0;
+    if (action.rfind("wheel:", 0) == 0) {
+        if (!ParseDouble(action.substr(6), &x) || x != std::floor(x) || std::fabs(x) > 100)
+            return false;
+        out->kind = MouseAction::Wheel;
+        out->x = static_cast<int>(x);
+        return true;
+    }
+    const size_t comma = action.find(',');
+    if (action.rfind("move:", 0) == 0 && comma != std::string::npos) {
+        int ix = 0, iy = 0;
+        if (!ParseInt(action.substr(5, comma - 5), &ix) || !ParseInt(action.substr(comma + 1), &iy))
+            return false;
+        out->kind = MouseAction::Move;
+        out->x = ix;
+        out->y = iy;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -119,12 +163,24 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                 return false;
             KeyHold hold;
             if (!ParseHold(v, &hold)) {
-                *error = "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W joined by "
+                *error = "--hold wants KEYS@T0-T1 (keys Up Down Left Right Z X Q W M C D E P F12 "
+                         "joined by "
                          "'+', T0 <= T1), not '" +
                          v + "'";
                 return false;
             }
             o.holds.push_back(hold);
+        } else if (a == "--mouse") {
+            if (!value(&v))
+                return false;
+            MouseAction action{};
+            if (!ParseMouse(v, &action)) {
+                *error = "--mouse wants ACTION@T (move:X,Y ldown lup rdown rup wheel:N, T >= 0), "
+                         "not '" +
+                         v + "'";
+                return false;
+            }
+            o.mouse.push_back(action);
         } else if (a == "--size") {
             if (!value(&v))
                 return false;
@@ -138,8 +194,15 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
         } else if (a == "--machine") {
             if (!value(&o.machinePath))
                 return false;
+        } else if (a == "--model") {
+            if (!value(&o.modelPath))
+                return false;
         } else if (a == "--print-overlay") {
             o.printOverlay = true;
+        } else if (a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (!a.empty() && a[0] == '-') {
             *error = "unknown option " + a;
             return false;
@@ -150,7 +213,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
             return false;
         }
     }
-    if (o.outPath.empty()) {
+    if (o.outPath.empty() && !o.help && !o.version) {
         *error = "no output file";
         return false;
     }

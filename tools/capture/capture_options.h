@@ -7,9 +7,13 @@
 //     --hold KEYS@T0-T1    hold keys from clock time T0 to T1 seconds, repeatable; KEYS is one
 //                          or more of Up Down Left Right Z X Q W joined by '+'
 //                          (clock time counts from the program's start)
+//     --mouse ACTION@T     at clock time T: move:X,Y (client position), ldown, lup, rdown,
+//                          rup, wheel:N (N notches, positive away from the user); repeatable
 //     --size WxH           client area (default 512x512)
 //     --machine FILE       machine description to enumerate instead of the real machine
-//     --print-overlay      print the four overlay lines of the last frame, top line first
+//     --print-overlay      print the overlay lines of the last frame, top line first
+//     --model FILE         the model instead of dog.x (X, glTF, OBJ, PLY, ...)
+//     --help, --version    the usage or the version on standard output, and nothing else
 #pragma once
 
 #include <string>
@@ -23,14 +27,27 @@ struct KeyHold {
     double end;
 };
 
+// A mouse action at a clock time: performed before the first frame whose
+// interval (from, to] holds the time, in the order given.
+struct MouseAction {
+    enum Kind { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel } kind;
+    int x = 0; // Move: client position; Wheel: notches in x
+    int y = 0;
+    double time = 0.0;
+};
+
 struct CaptureOptions {
     int frames = 1;
     double dt = 1.0 / 60.0;
     std::vector<KeyHold> holds;
+    std::vector<MouseAction> mouse;
     int width = 512;
     int height = 512;
     std::string machinePath;
+    std::string modelPath; // --model FILE: instead of dog.x
     bool printOverlay = false;
+    bool help = false;    // --help: the usage on standard output, nothing drawn
+    bool version = false; // --version
     std::string outPath;
 };
 

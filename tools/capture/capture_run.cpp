@@ -36,10 +36,32 @@ public:
             if (!held_.count(key))
                 rd::host::PerformAction(rd::host::script::KeyDown(key));
         held_ = wanted;
+        for (const MouseAction& m : options_.mouse)
+            if (m.time > from && m.time <= now_)
+                rd::host::PerformAction(Script(m));
         rd::win32::AdvanceScriptedClock(options_.dt);
     }
 
 private:
+    static rd::host::ScriptAction Script(const MouseAction& m) {
+        namespace script = rd::host::script;
+        switch (m.kind) {
+        case MouseAction::Move:
+            return script::MouseMove(m.x, m.y);
+        case MouseAction::LeftDown:
+            return script::MouseButton(VK_LBUTTON, true);
+        case MouseAction::LeftUp:
+            return script::MouseButton(VK_LBUTTON, false);
+        case MouseAction::RightDown:
+            return script::MouseButton(VK_RBUTTON, true);
+        case MouseAction::RightUp:
+            return script::MouseButton(VK_RBUTTON, false);
+        case MouseAction::Wheel:
+            break;
+        }
+        return script::MouseWheel(m.x);
+    }
+
     const CaptureOptions& options_;
     double now_ = 0.0;
     std::set<int> held_;
@@ -55,12 +77,16 @@ public:
         : options_(options), driver_(driver), result_(result) {
         creationWidth = static_cast<DWORD>(options.width);
         creationHeight = static_cast<DWORD>(options.height);
+        if (!options.modelPath.empty())
+            modelFile = options.modelPath;
     }
 
     void RefreshStatistics() override {
         // The lines as this frame drew them, before the statistics move on.
         char lines[OverlayLineCount][MAX_PATH];
         OverlayLines(lines);
+        char extra[WorkbenchLineCount][MAX_PATH];
+        const int extraCount = WorkbenchOverlayLines(extra);
         DemoApp::RefreshStatistics();
         if (framesDrawn_ >= options_.frames)
             return;
@@ -69,7 +95,10 @@ public:
             driver_.PrepareFrame();
             return;
         }
+        result_.text = DescribeFrame();
         result_.overlayTopFirst.clear();
+        for (int i = extraCount - 1; i >= 0; --i)
+            result_.overlayTopFirst.emplace_back(extra[i]);
         for (int i = OverlayLineCount - 1; i >= 0; --i)
             result_.overlayTopFirst.emplace_back(lines[i]);
         // Ends the program the way its close box would, once this frame has

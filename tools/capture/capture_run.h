@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture_options.h"
+#include "demo/workbench_png.h"
 
 namespace rd::capture {
 
@@ -19,6 +20,7 @@ struct CaptureResult {
     int height = 0;
     std::vector<std::uint8_t> rgb; // the last frame, 8-bit RGB, top row first
     std::vector<std::string> overlayTopFirst;
+    std::vector<PngText> text; // the last frame's settings, as a screenshot records them
 };
 
 // One capture per process: the shell's process-wide state (the fatal-report

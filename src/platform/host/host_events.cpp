@@ -208,7 +208,13 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT)
-            win32::SetKeyHeld(VK_LBUTTON, e.type == SDL_MOUSEBUTTONDOWN);
+            win32::HostMouseButton(h, VK_LBUTTON, e.type == SDL_MOUSEBUTTONDOWN);
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            win32::HostMouseButton(h, VK_RBUTTON, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEWHEEL:
+        win32::HostMouseWheel(h,
+                              e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
         break;
     default:
         break;

@@ -68,6 +68,10 @@ void ResetKeyState();
 HWND KeyboardTarget(); // the active top-level window (an open dialog first)
 void HostKey(HWND target, int virtualKey, bool down);
 void HostMouseMove(HWND window, int clientX, int clientY);
+// A button (VK_LBUTTON or VK_RBUTTON) goes down or up, or the wheel turns by
+// `notches` (positive away from the user), at the cursor's last position.
+void HostMouseButton(HWND window, int button, bool down);
+void HostMouseWheel(HWND window, int notches);
 void HostResizeStep(HWND window, int width, int height); // a drag in progress
 void HostResizeEnd(HWND window);
 bool HostIsSizing(HWND window);

@@ -129,6 +129,13 @@ void HostKey(HWND target, int vk, bool down) {
                  static_cast<LPARAM>(static_cast<DWORD>(lParam)));
 }
 
+namespace {
+WPARAM MouseButtonFlags() {
+    return (Input().held[VK_LBUTTON] ? MK_LBUTTON : 0) |
+           (Input().held[VK_RBUTTON] ? MK_RBUTTON : 0);
+}
+} // namespace
+
 void HostMouseMove(HWND window, int clientX, int clientY) {
     if (!IsWindow(window))
         return;
@@ -141,7 +148,30 @@ void HostMouseMove(HWND window, int clientX, int clientY) {
     SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                  MAKELPARAM(hit, WM_MOUSEMOVE));
     if (hit == HTCLIENT && IsWindow(window))
-        PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(clientX, clientY));
+        PostMessageA(window, WM_MOUSEMOVE, MouseButtonFlags(), MAKELPARAM(clientX, clientY));
+}
+
+void HostMouseButton(HWND window, int button, bool down) {
+    if (button != VK_LBUTTON && button != VK_RBUTTON)
+        return;
+    SetKeyHeld(button, down);
+    if (!IsWindow(window))
+        return;
+    POINT p = Input().cursor;
+    ScreenToClient(window, &p);
+    const UINT message = button == VK_LBUTTON ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+                                              : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+    PostMessageA(window, message, MouseButtonFlags(), MAKELPARAM(p.x, p.y));
+}
+
+// The wheel's message carries screen coordinates.
+void HostMouseWheel(HWND window, int notches) {
+    if (!IsWindow(window) || notches == 0)
+        return;
+    const POINT p = Input().cursor;
+    const WPARAM wParam =
+        MouseButtonFlags() | (static_cast<WPARAM>(static_cast<WORD>(notches * WHEEL_DELTA)) << 16);
+    PostMessageA(window, WM_MOUSEWHEEL, wParam, MAKELPARAM(p.x, p.y));
 }
 
 // [SECTION] Border drag

@@ -5,6 +5,7 @@
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/mesh_object.h"
 #include "platform/d3dx/mesh/optimize.h"
+#include "platform/d3dx/mesh/scene_loader.h"
 #include "platform/d3dx/mesh/x_loader.h"
 
 #include <cstring>
@@ -43,11 +44,11 @@ HRESULT MaterialBuffer(const rd::d3dx::MeshData& data, ID3DXBuffer** out) {
     return S_OK;
 }
 
-} // namespace
-
-HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
-                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
-                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+// A loader's data made into the mesh and its buffers.
+HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR filename,
+                     DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                     ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
+                     ID3DXMesh** mesh) {
     for (ID3DXBuffer** out : {adjacency, materials, effectInstances})
         if (out)
             *out = nullptr;
@@ -58,7 +59,7 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* dev
     *mesh = nullptr;
 
     rd::d3dx::MeshData data;
-    HRESULT hr = rd::d3dx::LoadXFile(filename, data);
+    HRESULT hr = load(filename, data);
     if (FAILED(hr))
         return hr;
 
@@ -114,4 +115,17 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* dev
         *numMaterials = static_cast<DWORD>(data.materials.size());
     *mesh = made;
     return S_OK;
+}
+
+} // namespace
+
+// This platform's one addition to the call: a name ending in .gltf, .glb,
+// .obj or .ply (any case) is read by the scene loader; every other name is an
+// X file, as on the platform.
+HRESULT D3DXLoadMeshFromXA(LPCSTR filename, DWORD options, IDirect3DDevice9* device,
+                           ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                           ID3DXBuffer** effectInstances, DWORD* numMaterials, ID3DXMesh** mesh) {
+    const bool scene = filename && rd::d3dx::IsSceneFileName(filename);
+    return LoadMeshWith(scene ? rd::d3dx::LoadSceneFile : rd::d3dx::LoadXFile, filename, options,
+                        device, adjacency, materials, effectInstances, numMaterials, mesh);
 }

@@ -69,6 +69,8 @@ enum class ScriptActionKind {
     Restore,          // restore (from minimised or maximised)
     CloseBox,         // the close box (WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE)
     MouseMove,        // cursor to client position a, b
+    MouseButton,      // button a (VK_LBUTTON, VK_RBUTTON) down (b = 1) or up (b = 0)
+    MouseWheel,       // the wheel turns by a notches (positive: away from the user)
     OpenMenu,         // the menu bar's first popup opens (WM_ENTERMENULOOP)
     CloseMenu,        // it closes without a choice (WM_EXITMENULOOP)
     ChooseMenuItem,   // opens, closes and chooses command a (WM_COMMAND)
@@ -138,6 +140,12 @@ inline ScriptAction Restore() {
 }
 inline ScriptAction CloseBox() {
     return {ScriptActionKind::CloseBox};
+}
+inline ScriptAction MouseButton(int button, bool down) {
+    return {ScriptActionKind::MouseButton, button, down ? 1 : 0};
+}
+inline ScriptAction MouseWheel(int notches) {
+    return {ScriptActionKind::MouseWheel, notches, 0};
 }
 inline ScriptAction MouseMove(int x, int y) {
     return {ScriptActionKind::MouseMove, x, y};

@@ -151,6 +151,12 @@ void PerformAction(const ScriptAction& a) {
     case ScriptActionKind::MouseMove:
         win32::HostMouseMove(TargetOf(a), a.a, a.b);
         break;
+    case ScriptActionKind::MouseButton:
+        win32::HostMouseButton(TargetOf(a), a.a, a.b != 0);
+        break;
+    case ScriptActionKind::MouseWheel:
+        win32::HostMouseWheel(TargetOf(a), a.a);
+        break;
     case ScriptActionKind::OpenMenu:
         win32::HostMenuOpened(TargetOf(a));
         break;
