@@ -10,7 +10,9 @@
 // core and extension function that way, context or not). So the count covers
 // every call made through libepoxy to the entry points in
 // gl_entry_points.inc; a name missing there is a name that is never called.
-// At exit the total goes to standard error as "gl-calls N".
+// At exit the total goes to standard error as "gl-calls N" and, with
+// RD_GL_CALLS_BY_NAME=1 in the environment, one "gl-calls NAME N" line per
+// entry point called.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -23,12 +25,27 @@ namespace {
 
 std::atomic<unsigned long long> g_calls{0};
 
-template <auto Slot, typename Fn = std::remove_pointer_t<decltype(Slot)>> struct Counted;
+enum EntryPoint {
+#define X(name) k_##name,
+#include "gl_entry_points.inc"
+#undef X
+    kEntryPoints
+};
+const char* const kNames[] = {
+#define X(name) #name,
+#include "gl_entry_points.inc"
+#undef X
+};
+std::atomic<unsigned long long> g_byName[kEntryPoints];
 
-template <auto Slot, typename R, typename... A> struct Counted<Slot, R (*)(A...)> {
+template <auto Slot, int Index, typename Fn = std::remove_pointer_t<decltype(Slot)>> struct Counted;
+
+template <auto Slot, int Index, typename R, typename... A>
+struct Counted<Slot, Index, R (*)(A...)> {
     static inline R (*original)(A...) = nullptr;
     static R Call(A... a) {
         g_calls.fetch_add(1, std::memory_order_relaxed);
+        g_byName[Index].fetch_add(1, std::memory_order_relaxed);
         return original(a...);
     }
     static bool Install(const char* name) {
@@ -43,12 +60,17 @@ template <auto Slot, typename R, typename... A> struct Counted<Slot, R (*)(A...)
 
 void Report() {
     std::fprintf(stderr, "gl-calls %llu\n", g_calls.load());
+    const char* byName = std::getenv("RD_GL_CALLS_BY_NAME");
+    if (byName && byName[0] == '1')
+        for (int i = 0; i < kEntryPoints; ++i)
+            if (g_byName[i].load())
+                std::fprintf(stderr, "gl-calls %s %llu\n", kNames[i], g_byName[i].load());
 }
 
 [[maybe_unused]] const bool g_installed = [] {
     int missing = 0;
 #define X(name)                                                                                    \
-    if (!Counted<&epoxy_##name>::Install(#name))                                                   \
+    if (!Counted<&epoxy_##name, k_##name>::Install(#name))                                         \
         ++missing;
 #include "gl_entry_points.inc"
 #undef X
