@@ -92,10 +92,10 @@ def tiny_model(path):
 
 
 def sphere_model(path, faces_wanted):
-    # A latitude-longitude sphere of about faces_wanted triangles, three
-    # bands of materials.
-    rings = int(math.sqrt(faces_wanted / 4))
-    segments = 2 * rings
+    """A latitude-longitude sphere of 254 x 255 quads (65,280 vertices: the
+    demo loads its model with 16-bit indices), three bands of materials, its
+    129,540 triangles repeated until there are about faces_wanted."""
+    rings, segments = 254, 255
     positions, normals, faces, materials = [], [], [], []
     for i in range(rings + 1):
         theta = math.pi * i / rings
@@ -111,8 +111,9 @@ def sphere_model(path, faces_wanted):
             b = a + segments + 1
             faces += [(a, a + 1, b), (a + 1, b + 1, b)]
             materials += [band, band]
-    write_x(path, positions, normals, faces, materials)
-    return len(faces)
+    copies = max(1, round(faces_wanted / len(faces)))
+    write_x(path, positions, normals, faces * copies, materials * copies)
+    return len(faces) * copies
 
 
 def model_folder(base, model):
@@ -125,7 +126,7 @@ def model_folder(base, model):
     elif model == "tiny":
         tiny_model(target)
     elif not os.path.exists(target):
-        sphere_model(target, 1_040_000)
+        sphere_model(target, 1_040_000)  # 8 x 129,540 faces
     return folder
 
 
