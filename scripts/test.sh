@@ -8,16 +8,13 @@ which="${1:-all}"
 kinds=(release asan)
 [ "$which" = all ] || kinds=("$which")
 export SDL_VIDEODRIVER=offscreen
-# A test that fails is run once more before the run counts as failed: the
-# pixel and X server tests share a software rasteriser with every other test
-# running at the same time. A failure that passes on the second run is still
-# printed above the summary, so it can be chased.
+# Every test runs once: a test that fails only sometimes is a fault to be
+# found, not retried.
 for kind in "${kinds[@]}"; do
   bash scripts/build.sh "$kind"
   dir=build; [ "$kind" = asan ] && dir=build-asan
   echo "== tests ($kind) =="
   ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 \
-      --repeat until-pass:2
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
 done

@@ -28,18 +28,18 @@ std::string ReadAll(const std::string& path) {
 
 } // namespace
 
-MediaFolder::MediaFolder(const std::string& name) {
-    path_ = (fs::current_path() / ("scratch_" + name)).string();
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
+MediaFolder::MediaFolder(const std::string& name) : folder_(name) {}
 
 void MediaFolder::LinkMedia(const std::string& file) {
-    fs::create_symlink(fs::path(RD_MEDIA_DIR) / file, fs::path(path_) / file);
+    if (Path().empty())
+        return; // the folder's constructor has failed the test
+    fs::create_symlink(fs::path(RD_MEDIA_DIR) / file, fs::path(Path()) / file);
 }
 
 void MediaFolder::WriteFile(const std::string& file, const std::string& text) {
-    std::ofstream(fs::path(path_) / file) << text;
+    if (Path().empty())
+        return;
+    std::ofstream(fs::path(Path()) / file) << text;
 }
 
 ToolRun RunIn(const std::string& folder, const std::string& program,

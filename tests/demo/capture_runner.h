@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
+
 struct ToolRun {
     int exitCode = -1;
     std::string out;
@@ -19,18 +21,18 @@ struct Picture {
     const std::uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
 };
 
-// A fresh folder under the test's build folder holding the media the test
-// asks for: "dog.x" and "hlsl.fx" linked from the repository's media, or a
-// file written with the given text.
+// A fresh temporary folder holding the media the test asks for: "dog.x" and
+// "hlsl.fx" linked from the repository's media, or a file written with the
+// given text. It goes, with what the run wrote into it, with the object.
 class MediaFolder {
 public:
     explicit MediaFolder(const std::string& name);
     void LinkMedia(const std::string& file);
     void WriteFile(const std::string& file, const std::string& text);
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.Path(); }
 
 private:
-    std::string path_;
+    TempFolder folder_;
 };
 
 // Runs `program args` in folder, headless, killed after two minutes.

@@ -122,6 +122,7 @@ void RecordingApp::Pause(bool pause) {
 }
 
 LRESULT RecordingApp::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    messages.push_back({hwnd, message, wParam, lParam});
     switch (message) {
     case WM_ENTERSIZEMOVE:
         events.push_back("EnterSizeMove");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/message_sequence.h"
 #include "platform/host/headless/headless.h"
 #include "shell/app_shell.h"
 
@@ -26,6 +27,9 @@ public:
     // "Startup", "Created", "Reset", "Lost", "Destroyed", "Shutdown", and the
     // markers "EnterSizeMove", "ExitSizeMove", "EnterMenu", "ExitMenu".
     std::vector<std::string> events;
+    // Every message the shell's window procedure got, oldest first (sent and
+    // posted ones alike: the shell's own loop dispatches them).
+    std::vector<Received> messages;
     int updates = 0;
     int renders = 0;
     std::vector<float> elapsedTimes; // one per OnFrameUpdate

@@ -5,7 +5,9 @@
 rd_add_test(shell_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/recording_app.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/message_sequence.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shell_message_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_scenarios_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_pause_test.cpp
   LIBS rd_shell

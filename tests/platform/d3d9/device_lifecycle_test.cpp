@@ -517,7 +517,8 @@ TEST_F(ResourceAccess, EveryStreamTheCapsOfferTakesABuffer) {
     for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
         EXPECT_EQ(device->SetStreamSource(stream, buffer, 0, caps.MaxStreamStride), D3D_OK)
             << stream;
-    EXPECT_EQ(device->SetStreamSource(caps.MaxStreams, buffer, 0, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(RD_OUTCOME(device->SetStreamSource(caps.MaxStreams, buffer, 0, 16)),
+              Refused(Refusal::StreamPastStreams));
     for (UINT stream = 0; stream < caps.MaxStreams; ++stream)
         device->SetStreamSource(stream, nullptr, 0, 0);
     buffer->Release();

@@ -2,6 +2,7 @@
 // loader returns, optimisation in place, the device-local clone and its
 // draws, and the device's reference count after each.
 #include "../d3d9/refusal_outcome.h"
+#include "../../support/temp_folder.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx/d3dx9.h"
@@ -168,7 +169,8 @@ TEST_F(D3dxMesh, OptimizeSortsSplitsAndTheCloneDrawsEachSubsetInOneCall) {
 TEST_F(D3dxMesh, ALargeSphereKeepsItsSharedVerticesWithinSixteenBitIndices) {
     // 36,100 faces over 18,336 file vertices: one vertex per corner, as the
     // importer gives them, would be 108,300.
-    const std::string path = xtest::WriteSphere(::testing::TempDir() + "d3dx_sphere.x", 95, 190, 1);
+    const TempFolder sphereFolder("d3dx_sphere");
+    const std::string path = xtest::WriteSphere(sphereFolder.Path() + "/d3dx_sphere.x", 95, 190, 1);
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ASSERT_EQ(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, nullptr,
@@ -224,7 +226,8 @@ TEST_F(D3dxMesh, MissingAndBrokenFilesFailAndHoldNothing) {
 
     std::ifstream in(Fixture("materials.x"), std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string path = ::testing::TempDir() + "d3dx_broken.x";
+    const TempFolder brokenFolder("d3dx_broken");
+    const std::string path = brokenFolder.Path() + "/d3dx_broken.x";
     for (std::size_t cut : {std::size_t{20}, whole.size() / 3, whole.size() - 40}) {
         std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
         EXPECT_TRUE(FAILED(D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency,

@@ -1,6 +1,7 @@
 // D3DXFillTexture and D3DXCreateTextureFromFileA on a device (null renderer):
 // the texel values each format receives, and textures read from image files.
 #include "../d3d9/refusal_outcome.h"
+#include "../../support/temp_folder.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
 
@@ -194,7 +195,8 @@ TEST_F(D3dxTexture, FileTexturesTakeSizeFormatAndAFullBoxFilteredMipChain) {
 
     // A chequer of black and white averages to grey one level down; the
     // rows stay in file order (top row first).
-    const std::string path = ::testing::TempDir() + "d3dx_chequer.bmp";
+    const TempFolder chequerFolder("d3dx_chequer");
+    const std::string path = chequerFolder.Path() + "/d3dx_chequer.bmp";
     WriteBmp(path, 4, 4, [](int x, int y) {
         return y == 0 && x == 0 ? 0xFF0000u : ((x + y) % 2 ? 0xFFFFFFu : 0x000000u);
     });
@@ -208,7 +210,8 @@ TEST_F(D3dxTexture, FileTexturesTakeSizeFormatAndAFullBoxFilteredMipChain) {
     std::remove(path.c_str());
 
     // An uncompressed 32-bit TGA, rows from the top: keeps its alpha.
-    const std::string tga = ::testing::TempDir() + "d3dx_pixel.tga";
+    const TempFolder pixelFolder("d3dx_pixel");
+    const std::string tga = pixelFolder.Path() + "/d3dx_pixel.tga";
     {
         const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28};
         const unsigned char pixels[8] = {0x10, 0x20, 0x30, 0x40, 0xFF, 0xFF, 0xFF, 0xFF}; // BGRA
@@ -234,7 +237,8 @@ TEST_F(D3dxTexture, MissingOrUnreadableFilesFailAndCreateNothing) {
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(texture, nullptr);
     // A PNG cut short.
-    const std::string path = ::testing::TempDir() + "d3dx_cut.png";
+    const TempFolder cutFolder("d3dx_cut");
+    const std::string path = cutFolder.Path() + "/d3dx_cut.png";
     {
         std::ifstream in(Fixture("blue.png"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,7 +8,6 @@ rd_add_test(rd_window_host_test
 
 # The interactive host on its own Xvfb, driven with xdotool (see the script).
 add_test(NAME rd_window_interactive_xvfb
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/interactive_xvfb.sh $<TARGET_FILE:window_demo>
-          ${CMAKE_CURRENT_BINARY_DIR}/interactive_xvfb)
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/interactive_xvfb.sh $<TARGET_FILE:window_demo>)
 set_tests_properties(rd_window_interactive_xvfb PROPERTIES
   TIMEOUT 90 LABELS "platform;interactive")

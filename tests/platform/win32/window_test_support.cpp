@@ -4,7 +4,17 @@ namespace rd::test {
 
 namespace {
 Reaction g_reaction;
+// The message RunLoop or Drain is dispatching, until the procedure gets it:
+// what the procedure is sent while handling it counts as sent.
+const MSG* g_dispatching = nullptr;
+
+LRESULT Dispatch(const MSG& msg) {
+    g_dispatching = &msg;
+    const LRESULT result = DispatchMessageA(&msg);
+    g_dispatching = nullptr;
+    return result;
 }
+} // namespace
 
 std::vector<Received>& Log() {
     static std::vector<Received> log;
@@ -16,7 +26,12 @@ void SetReaction(Reaction reaction) {
 }
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Log().push_back({window, message, wParam, lParam});
+    const bool posted = g_dispatching && g_dispatching->hwnd == window &&
+                        g_dispatching->message == message && g_dispatching->wParam == wParam &&
+                        g_dispatching->lParam == lParam;
+    if (posted)
+        g_dispatching = nullptr;
+    Log().push_back({window, message, wParam, lParam, posted});
     LRESULT result = 0;
     if (g_reaction && g_reaction(window, message, wParam, lParam, &result))
         return result;
@@ -60,6 +75,14 @@ std::vector<UINT> Sequence(const std::vector<UINT>& wanted) {
     return out;
 }
 
+std::vector<Received> LogOf(HWND window) {
+    std::vector<Received> out;
+    for (const Received& r : Log())
+        if (r.window == window)
+            out.push_back(r);
+    return out;
+}
+
 int Count(UINT message) {
     int n = 0;
     for (const Received& r : Log())
@@ -77,7 +100,7 @@ int RunLoop(HACCEL accelerators, HWND window) {
                 return static_cast<int>(msg.wParam);
             if (!accelerators || !window || !TranslateAcceleratorA(window, accelerators, &msg)) {
                 TranslateMessage(&msg);
-                DispatchMessageA(&msg);
+                Dispatch(msg);
             }
         } else if (rd::host::ScriptFinished()) {
             ++dryTurns;
@@ -91,7 +114,7 @@ void Drain() {
     // WM_PAINT until it is painted.
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
+        Dispatch(msg);
 }
 
 void WindowTest::SetUp() {

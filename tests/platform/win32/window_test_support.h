@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "../../support/message_sequence.h"
 #include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
 
 namespace rd::test {
 
-struct Received {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+// Received::posted is set for the messages that RunLoop or Drain took from
+// the queue and dispatched.
 
 // Every message the recording procedure saw, oldest first.
 std::vector<Received>& Log();
@@ -37,6 +34,8 @@ HWND CreateMainWindow(int clientWidth = 512, int clientHeight = 512);
 // The messages of the log, in order, filtered to those in `wanted`.
 std::vector<UINT> Sequence(const std::vector<UINT>& wanted);
 int Count(UINT message);
+// The log's messages to one window.
+std::vector<Received> LogOf(HWND window);
 
 // Runs the shell's loop: peek, accelerators, translate, dispatch, until
 // WM_QUIT or the queue has stayed dry with nothing left in the script.

@@ -2,6 +2,8 @@
 # accelerators, styles and geometry, dialogs and their controls.
 rd_add_test(rd_windows_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test_support.cpp
+          ${CMAKE_SOURCE_DIR}/tests/support/message_sequence.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/message_sequence_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp
   LIBS rd_platform
