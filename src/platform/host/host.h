@@ -55,6 +55,12 @@ bool MakeContextCurrent(HWND window);
 // the image). The host draws it stretched over the client area, then its
 // chrome, then swaps with the given interval (0 immediate, 1 vertical sync).
 // The texture must stay valid until the next PresentFrame or ForgetFrame.
+// The host draws in the device's context here and in every repaint, and it
+// leaves the OpenGL state as it found it (the plain defaults the device
+// leaves before it presents) apart from the framebuffer binding, the
+// viewport, the scissor test, the colour mask, the clear colour, the pixel
+// unpack settings and the 2D texture on unit 0, which the device sets again
+// before its next draw.
 void PresentFrame(HWND window, unsigned glTexture, int width, int height, int swapInterval);
 // The device is going away: the host stops drawing the texture.
 void ForgetFrame(HWND window);

@@ -117,11 +117,13 @@ void Repaint(HostWindow& w) {
         glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
     else
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    // The image covers the whole client area, so only the menu band above it
-    // is cleared: every full-window pass costs a software rasteriser a pass
-    // over every pixel.
+    // Before an image that covers the whole client area, the whole
+    // framebuffer is cleared and not the menu band alone: a whole clear is
+    // a tile mark for a software driver, a part of one a drawn quad whose
+    // shader it first compiles (about 13 M instructions for llvmpipe at the
+    // loading notice).
     if (w.showSurface && w.surfaceTexture) {
-        ClearMenuBand(g);
+        glClear(GL_COLOR_BUFFER_BIT);
         BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, g);
         w.frameInFramebuffer = false;
     } else if (w.frameInWindow && w.frameInFramebuffer) {
@@ -130,7 +132,7 @@ void Repaint(HostWindow& w) {
         if (HostDrawsChrome())
             ClearMenuBand(g);
     } else if (const unsigned frame = FrameTextureOf(w)) {
-        ClearMenuBand(g);
+        glClear(GL_COLOR_BUFFER_BIT);
         BlitTexture(w, frame, w.frameWidth, w.frameHeight, g);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);

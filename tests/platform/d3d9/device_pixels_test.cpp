@@ -543,5 +543,54 @@ TEST_P(DevicePixels, GlslPairWithConstants) {
     pixelShader->Release();
 }
 
+// The renderer sends a state to OpenGL only when it differs from what
+// OpenGL holds, and between frames the host draws in the same context: a
+// state turned off must be off in OpenGL at the next draw, whether it was
+// turned off after a Present, after a Clear (which sets masks of its own) or
+// within the frame.
+TEST_P(DevicePixels, StatesTurnedOffHoldAcrossPresentsAndClears) {
+    auto expectEvery = [&](DWORD colour, const char* step) {
+        const std::vector<DWORD> frame = Frame();
+        for (UINT i = 0; i < kSize * kSize; ++i)
+            ASSERT_EQ(frame[i], colour) << step << ", pixel " << i;
+    };
+    auto present = [&] {
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        device->BeginScene();
+    };
+    device->BeginScene();
+    // Depth 0.5 written with the test on; a second quad at 0.5 fails LESS.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    Quad(0, 0, kSize, kSize, 0xffff0000);
+    Quad(0, 0, kSize, kSize, 0xff00ff00);
+    expectEvery(0x00ff0000u, "depth test on");
+    present();
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Quad(0, 0, kSize, kSize, 0xff00ff00);
+    expectEvery(0x0000ff00u, "depth test off after a Present");
+    // Writes masked off; a clear writes all channels, the next quad none.
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    Quad(0, 0, kSize, kSize, 0xff0000ff);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00ffffff, 1.0f, 0);
+    Quad(0, 0, kSize, kSize, 0xff0000ff);
+    expectEvery(0x00ffffffu, "colour writes off after a Clear");
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+    // Blending on, a Present, blending off: the half-transparent red replaces.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, kSize, kSize, 0x80ff0000);
+    present();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Quad(0, 0, kSize, kSize, 0x80ff0000);
+    expectEvery(0x00ff0000u, "blending off after a Present");
+    device->EndScene();
+}
+
 } // namespace
 } // namespace rd::d3d9

@@ -11,102 +11,178 @@
 
 namespace rd::d3d9 {
 
+namespace {
+
+constexpr GLenum kCapNames[] = {GL_BLEND,      GL_DEPTH_TEST,          GL_STENCIL_TEST,
+                                GL_CULL_FACE,  GL_POLYGON_OFFSET_FILL, GL_SCISSOR_TEST,
+                                GL_MULTISAMPLE};
+
+// Sets cached to value and says whether it differed (NaN always does).
+template <typename T> bool Changes(T& cached, T value) {
+    if (cached == value)
+        return false;
+    cached = value;
+    return true;
+}
+
+} // namespace
+
+void GlRenderer::SetCap(int cap, bool on) {
+    if (!Changes(gl_.caps[cap], static_cast<std::int8_t>(on)))
+        return;
+    if (on)
+        glEnable(kCapNames[cap]);
+    else
+        glDisable(kCapNames[cap]);
+}
+
+void GlRenderer::SetColorMask(bool r, bool g, bool b, bool a) {
+    const auto mask = static_cast<std::int8_t>(r | g << 1 | b << 2 | a << 3);
+    if (Changes(gl_.colorMask, mask))
+        glColorMask(r, g, b, a);
+}
+
+void GlRenderer::SetDepthMask(bool on) {
+    if (Changes(gl_.depthMask, static_cast<std::int8_t>(on)))
+        glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void GlRenderer::SetStencilMask(GLuint mask) {
+    if (Changes(gl_.stencilWriteMask, mask))
+        glStencilMask(mask);
+}
+
+void GlRenderer::SetViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    GLint* v = gl_.viewport;
+    if (v[0] == x && v[1] == y && v[2] == width && v[3] == height)
+        return;
+    v[0] = x;
+    v[1] = y;
+    v[2] = width;
+    v[3] = height;
+    glViewport(x, y, width, height);
+}
+
+void GlRenderer::SetDepthRange(double nearZ, double farZ) {
+    if (gl_.depthRange[0] == nearZ && gl_.depthRange[1] == farZ)
+        return;
+    gl_.depthRange[0] = nearZ;
+    gl_.depthRange[1] = farZ;
+    glDepthRange(nearZ, farZ);
+}
+
+void GlRenderer::SetClipOrigin(GLenum origin) {
+    if (clipControl_ && Changes(gl_.clipOrigin, origin))
+        glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
+}
+
+// Each OpenGL value is sent only when it differs from what OpenGL holds.
 void GlRenderer::ApplyRenderStates(const DeviceState& s) {
     const DWORD* rs = s.renderStates;
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-        if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
-            glBlendFuncSeparate(BlendOf(rs[D3DRS_SRCBLEND]), BlendOf(rs[D3DRS_DESTBLEND]),
-                                BlendOf(rs[D3DRS_SRCBLENDALPHA]),
-                                BlendOf(rs[D3DRS_DESTBLENDALPHA]));
-            glBlendEquationSeparate(BlendOpOf(rs[D3DRS_BLENDOP]),
-                                    BlendOpOf(rs[D3DRS_BLENDOPALPHA]));
-        } else {
-            glBlendFunc(BlendOf(rs[D3DRS_SRCBLEND]), BlendOf(rs[D3DRS_DESTBLEND]));
-            glBlendEquation(BlendOpOf(rs[D3DRS_BLENDOP]));
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    SetCap(CapBlend, blend);
+    if (blend) {
+        const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+        const GLenum src = BlendOf(rs[D3DRS_SRCBLEND]), dst = BlendOf(rs[D3DRS_DESTBLEND]);
+        const GLenum srcAlpha = separate ? BlendOf(rs[D3DRS_SRCBLENDALPHA]) : src;
+        const GLenum dstAlpha = separate ? BlendOf(rs[D3DRS_DESTBLENDALPHA]) : dst;
+        const GLenum op = BlendOpOf(rs[D3DRS_BLENDOP]);
+        const GLenum opAlpha = separate ? BlendOpOf(rs[D3DRS_BLENDOPALPHA]) : op;
+        if (gl_.blendSrc != src || gl_.blendDst != dst || gl_.blendSrcAlpha != srcAlpha ||
+            gl_.blendDstAlpha != dstAlpha) {
+            glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+            gl_.blendSrc = src;
+            gl_.blendDst = dst;
+            gl_.blendSrcAlpha = srcAlpha;
+            gl_.blendDstAlpha = dstAlpha;
+        }
+        if (gl_.blendOp != op || gl_.blendOpAlpha != opAlpha) {
+            glBlendEquationSeparate(op, opAlpha);
+            gl_.blendOp = op;
+            gl_.blendOpAlpha = opAlpha;
         }
         float factor[4];
         Vec4OfColor(rs[D3DRS_BLENDFACTOR], factor);
-        glBlendColor(factor[0], factor[1], factor[2], factor[3]);
-    } else {
-        glDisable(GL_BLEND);
+        if (std::memcmp(factor, gl_.blendColor, sizeof factor) != 0) {
+            glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+            std::memcpy(gl_.blendColor, factor, sizeof factor);
+        }
     }
-    if (hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(CompareOf(rs[D3DRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] && hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE ? GL_TRUE
-                                                                                        : GL_FALSE);
-    if (hasStencil_ && rs[D3DRS_STENCILENABLE]) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(CompareOf(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]),
-                      rs[D3DRS_STENCILMASK]);
-        glStencilOp(StencilOpOf(rs[D3DRS_STENCILFAIL]), StencilOpOf(rs[D3DRS_STENCILZFAIL]),
-                    StencilOpOf(rs[D3DRS_STENCILPASS]));
-        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-    } else {
-        glDisable(GL_STENCIL_TEST);
+    const bool depth = hasDepth_ && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+    SetCap(CapDepthTest, depth);
+    if (depth && Changes(gl_.depthFunc, CompareOf(rs[D3DRS_ZFUNC])))
+        glDepthFunc(gl_.depthFunc);
+    SetDepthMask(rs[D3DRS_ZWRITEENABLE] && depth);
+    const bool stencil = hasStencil_ && rs[D3DRS_STENCILENABLE];
+    SetCap(CapStencilTest, stencil);
+    if (stencil) {
+        const GLenum func = CompareOf(rs[D3DRS_STENCILFUNC]);
+        const auto ref = static_cast<GLint>(rs[D3DRS_STENCILREF]);
+        const GLuint valueMask = rs[D3DRS_STENCILMASK];
+        if (gl_.stencilFunc != func || gl_.stencilRef != ref || gl_.stencilValueMask != valueMask) {
+            glStencilFunc(func, ref, valueMask);
+            gl_.stencilFunc = func;
+            gl_.stencilRef = ref;
+            gl_.stencilValueMask = valueMask;
+        }
+        const GLenum fail = StencilOpOf(rs[D3DRS_STENCILFAIL]);
+        const GLenum depthFail = StencilOpOf(rs[D3DRS_STENCILZFAIL]);
+        const GLenum pass = StencilOpOf(rs[D3DRS_STENCILPASS]);
+        if (gl_.stencilFail != fail || gl_.stencilDepthFail != depthFail ||
+            gl_.stencilPass != pass) {
+            glStencilOp(fail, depthFail, pass);
+            gl_.stencilFail = fail;
+            gl_.stencilDepthFail = depthFail;
+            gl_.stencilPass = pass;
+        }
+        SetStencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
     // In the texture, window coordinates equal screen coordinates, so a
     // triangle that is clockwise on screen is counter-clockwise to OpenGL.
     // In the window the upper-left clip origin turns the rows over and, by
     // OpenGL's rule, the facing with them: the same front face holds.
-    glFrontFace(GL_CCW);
-    switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-        break;
-    case D3DCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
-    }
-    switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        break;
-    case D3DFILL_WIREFRAME:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        break;
-    default:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        break;
-    }
+    if (Changes(gl_.frontFace, static_cast<GLenum>(GL_CCW)))
+        glFrontFace(GL_CCW);
+    const DWORD cull = rs[D3DRS_CULLMODE];
+    SetCap(CapCullFace, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+    if ((cull == D3DCULL_CW || cull == D3DCULL_CCW) &&
+        Changes(gl_.cullFace, static_cast<GLenum>(cull == D3DCULL_CW ? GL_FRONT : GL_BACK)))
+        glCullFace(gl_.cullFace);
+    GLenum polygonMode = GL_FILL;
+    if (rs[D3DRS_FILLMODE] == D3DFILL_POINT)
+        polygonMode = GL_POINT;
+    else if (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME)
+        polygonMode = GL_LINE;
+    if (Changes(gl_.polygonMode, polygonMode))
+        glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
     const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    SetColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                 (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
     float bias, slope;
     std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], sizeof bias);
     std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], sizeof slope);
-    if (bias != 0.0f || slope != 0.0f) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(slope, bias * 16777216.0f);
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    const bool offset = bias != 0.0f || slope != 0.0f;
+    SetCap(CapPolygonOffset, offset);
+    if (offset && (gl_.offsetFactor != slope || gl_.offsetUnits != bias * 16777216.0f)) {
+        gl_.offsetFactor = slope;
+        gl_.offsetUnits = bias * 16777216.0f;
+        glPolygonOffset(gl_.offsetFactor, gl_.offsetUnits);
     }
-    glDisable(GL_SCISSOR_TEST);
-    if (parameters_.MultiSampleType != D3DMULTISAMPLE_NONE && rs[D3DRS_MULTISAMPLEANTIALIAS])
-        glEnable(GL_MULTISAMPLE);
-    else
-        glDisable(GL_MULTISAMPLE);
+    SetCap(CapScissor, false);
+    SetCap(CapMultisample,
+           parameters_.MultiSampleType != D3DMULTISAMPLE_NONE && rs[D3DRS_MULTISAMPLEANTIALIAS]);
 }
 
 void GlRenderer::ApplyViewport(const DeviceState& s, bool pretransformed) {
     const D3DVIEWPORT9& vp = s.viewport;
-    glViewport(static_cast<GLint>(vp.X),
-               RowOf(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
-               static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
+    SetViewport(static_cast<GLint>(vp.X),
+                RowOf(static_cast<LONG>(vp.Y), static_cast<LONG>(vp.Height)),
+                static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
     // Pre-transformed depth goes to the buffer as it is.
     if (pretransformed)
-        glDepthRange(0.0, 1.0);
+        SetDepthRange(0.0, 1.0);
     else
-        glDepthRange(vp.MinZ, vp.MaxZ);
+        SetDepthRange(vp.MinZ, vp.MaxZ);
 }
 
 void GlRenderer::ApplySamplers(const DeviceState& s) {
@@ -156,6 +232,11 @@ void GlRenderer::ApplyTextures(const DeviceState& s) {
             boundTextures_[unit] = ~0u;
         }
         unitsKnown_ = true;
+        unit0SamplerLost_ = false;
+    }
+    if (unit0SamplerLost_) {
+        glBindSampler(0, samplers_[0]);
+        unit0SamplerLost_ = false;
     }
     for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
         const GLuint name =
@@ -188,14 +269,20 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
     glBindBuffer(GL_ARRAY_BUFFER, request.userVertices
                                       ? streamBuffer_
                                       : static_cast<GLuint>(s.streams[0].buffer->rendererHandle));
-    for (GLuint location = 0; location < 16; ++location)
-        glDisableVertexAttribArray(location);
+    // The vertex array keeps which attributes are enabled: only the
+    // difference is sent.
+    std::uint32_t enabled = 0;
+    auto enable = [&](GLuint location) {
+        enabled |= 1u << location;
+        if (!(enabledAttributes_ & (1u << location)))
+            glEnableVertexAttribArray(location);
+    };
     glVertexAttrib4f(5, 1.0f, 1.0f, 1.0f, 1.0f); // no diffuse: white
     glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
     const DWORD fvf = s.fvf;
     std::uintptr_t at = offset;
     auto floats = [&](GLuint location, GLint count) {
-        glEnableVertexAttribArray(location);
+        enable(location);
         glVertexAttribPointer(location, count, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
                               reinterpret_cast<const void*>(at));
         at += 4u * static_cast<unsigned>(count);
@@ -212,7 +299,7 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
             if (floatsOfWeights > 0)
                 floats(1, floatsOfWeights > 4 ? 4 : floatsOfWeights);
             if (floatsOfWeights < weights) {
-                glEnableVertexAttribArray(2);
+                enable(2);
                 glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_FALSE,
                                       static_cast<GLsizei>(stride),
                                       reinterpret_cast<const void*>(at));
@@ -225,7 +312,7 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
     if (fvf & D3DFVF_PSIZE)
         floats(4, 1);
     auto color = [&](GLuint location) {
-        glEnableVertexAttribArray(location);
+        enable(location);
         // The ARGB DWORD's bytes are B, G, R, A.
         glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
                               static_cast<GLsizei>(stride), reinterpret_cast<const void*>(at));
@@ -238,23 +325,36 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
     const UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     for (UINT i = 0; i < sets && i < 8; ++i)
         floats(8 + i, static_cast<GLint>(FvfTexCoordSize(fvf, i)));
+    for (GLuint location = 0; location < 16; ++location)
+        if ((enabledAttributes_ & ~enabled) & (1u << location))
+            glDisableVertexAttribArray(location);
+    enabledAttributes_ = enabled;
 }
 
 void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uint32_t dirty) {
     Use();
     BeginFrame();
-    const bool all = forceAll_;
-    if (all) {
+    if (forceAll_ || bindingsLost_) {
         glBindFramebuffer(GL_FRAMEBUFFER, Target());
-        if (clipControl_)
-            glClipControl(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        SetClipOrigin(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);
         glBindVertexArray(vertexArray_);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, constantBuffers_[0]);
         glBindBufferBase(GL_UNIFORM_BUFFER, 1, constantBuffers_[1]);
         inputIndices_ = nullptr;
         current_ = nullptr;
-        dirty = DirtyAll;
+        dirty |= DirtyViewport;
+        bindingsLost_ = false;
     }
+    // The constant buffers are the renderer's own and keep what was sent.
+    const std::uint32_t constants =
+        (dirty | constantsPending_) & (DirtyVertexConstants | DirtyPixelConstants);
+    if (forceAll_)
+        dirty = DirtyAll;
+    if (renderStatesLost_)
+        dirty |= DirtyRenderStates;
+    renderStatesLost_ = false;
+    if (!unitsKnown_ || unit0SamplerLost_ || boundTextures_[0] == ~0u)
+        dirty |= DirtyTextures;
     const bool pretransformed = (s.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     if (dirty & DirtyRenderStates)
         ApplyRenderStates(s);
@@ -273,23 +373,26 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
     forceAll_ = false;
 
     GlProgram* program = ChooseProgram(s);
-    if (!program)
+    if (!program) {
+        constantsPending_ = constants;
         return;
+    }
+    constantsPending_ = 0;
     if (program != current_) {
         glUseProgram(program->name);
         current_ = program;
     }
     SetProgramUniforms(*program, s);
     if (!program->fixedFunction) {
-        if (dirty & DirtyVertexConstants) {
+        if (constants & DirtyVertexConstants) {
             glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
             glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);
         }
-        if (dirty & DirtyPixelConstants) {
+        if (constants & DirtyPixelConstants) {
             glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
             glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.pixelConstants, s.pixelConstants);
         }
-    } else if (dirty & (DirtyVertexConstants | DirtyPixelConstants)) {
+    } else if (constants) {
         // Kept for the next shader draw.
         glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);

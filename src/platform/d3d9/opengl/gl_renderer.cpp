@@ -3,6 +3,8 @@
 // and left to the host in the plain state it expects.
 #include "platform/d3d9/opengl/gl_renderer.h"
 
+#include <cstring>
+
 #include "platform/host/host.h"
 
 namespace rd::d3d9 {
@@ -60,6 +62,7 @@ bool GlRenderer::Open(HWND window, std::string* error) {
             return false;
         }
     }
+    ForgetGlState();
     Use();
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
@@ -83,40 +86,66 @@ bool GlRenderer::ContextAlive() const {
 void GlRenderer::Use() {
     if (SDL_GL_GetCurrentContext() != context_) {
         SDL_GL_MakeCurrent(window_, context_);
+        // Another context was current: whoever had this one may have
+        // changed anything.
         unitsKnown_ = false;
         forceAll_ = true;
+        ForgetGlState();
     }
 }
 
 // The host draws in this context too: it finds the plain defaults it
-// expects, and everything of the device's is bound again at the next draw.
+// expects (set only where they differ from what OpenGL holds), and what it
+// may change while it has the context is forgotten. The rest (the textures
+// on units 1 and up, the sampler objects there, the vertex array's set-up,
+// the constant buffers) stays as the device left it.
 void GlRenderer::LeaveForHost() {
-    for (int unit = D3D_MAX_SAMPLERS - 1; unit >= 0; --unit) {
-        glBindSampler(static_cast<GLuint>(unit), 0);
-        // A unit known to be empty needs no visit; unit 0 is left active.
-        if (unitsKnown_ && boundTextures_[unit] == 0 && unit != 0)
-            continue;
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    unit0SamplerLost_ = true;
+    if (!unitsKnown_ || boundTextures_[0] != 0)
         glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    unitsKnown_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
     glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDepthRange(0.0, 1.0);
-    if (clipControl_)
-        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    for (int cap = 0; cap < CapCount; ++cap)
+        if (cap != CapMultisample) // the window's framebuffer is single-sampled
+            SetCap(cap, false);
+    if (gl_.polygonMode != GL_FILL) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        gl_.polygonMode = GL_FILL;
+    }
+    SetColorMask(true, true, true, true);
+    SetDepthMask(true);
+    SetDepthRange(0.0, 1.0);
+    SetClipOrigin(GL_LOWER_LEFT);
     current_ = nullptr;
-    forceAll_ = true;
+    ForgetHostState();
+}
+
+// What the host's drawing may leave otherwise than it found it: the
+// framebuffer binding, the viewport, the scissor test, the colour mask and
+// the 2D texture on unit 0 (the host's Repaint and its frame copies), and
+// the program and vertex array (LeaveForHost's plain ones).
+void GlRenderer::ForgetHostState() {
+    bindingsLost_ = true;
+    for (GLint& v : gl_.viewport)
+        v = -1;
+    gl_.caps[CapScissor] = -1;
+    gl_.colorMask = -1;
+    if (unitsKnown_)
+        boundTextures_[0] = ~0u;
+}
+
+// Between frames the host may have drawn in the same context.
+void GlRenderer::InvalidateCachedState() {
+    ForgetHostState();
+}
+
+void GlRenderer::ForgetGlState() {
+    // Every byte 0xff: enums and masks no call sets, -1, and NaN floats,
+    // which compare equal to nothing.
+    std::memset(&gl_, 0xff, sizeof gl_);
 }
 
 std::unique_ptr<Renderer> CreateOpenGlRenderer(HWND window, std::string* error) {

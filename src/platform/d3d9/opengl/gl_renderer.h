@@ -81,10 +81,7 @@ public:
     bool Present(HWND window, int swapInterval) override;
     void Forget(HWND window) override;
     void ReadBackBuffer(void* pixels, UINT pitch) override;
-    void InvalidateCachedState() override {
-        unitsKnown_ = false;
-        forceAll_ = true;
-    }
+    void InvalidateCachedState() override;
 
 private:
     void Use();
@@ -95,6 +92,19 @@ private:
     bool ContextAlive() const;
     void DestroyTargets();
     void LeaveForHost();
+    // What the host may have changed since the renderer last had the
+    // context (host.h, "Presenting"): forgotten, so it is set again.
+    void ForgetHostState();
+    // The pipeline state OpenGL holds, as last set through the setters
+    // below; anything unknown holds values that match nothing.
+    void ForgetGlState();
+    void SetCap(int cap, bool on);
+    void SetColorMask(bool r, bool g, bool b, bool a);
+    void SetDepthMask(bool on);
+    void SetStencilMask(GLuint mask);
+    void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+    void SetDepthRange(double nearZ, double farZ);
+    void SetClipOrigin(GLenum origin);
     void Resolve();
     void ApplyRenderStates(const DeviceState& s);
     void ApplyViewport(const DeviceState& s, bool pretransformed);
@@ -109,7 +119,50 @@ private:
     SDL_GLContext context_ = nullptr;
     HWND hostWindow_ = nullptr; // the host's window whose context this is
     bool ownsWindow_ = false;
+    // forceAll_: the vertex input set up again and the whole pipeline state
+    // compared again at the next draw (what OpenGL holds is in gl_, so only
+    // what differs is sent). bindingsLost_: only the bindings set again
+    // (framebuffer, clip origin, vertex array, program, constant buffers)
+    // and the viewport, as after the host has had the context.
     bool forceAll_ = true;
+    bool bindingsLost_ = true;
+    // A clear or a resolve has set masks or the scissor test: the device's
+    // render states are compared again at the next draw.
+    bool renderStatesLost_ = false;
+    // The host has had unit 0 with no sampler object bound.
+    bool unit0SamplerLost_ = false;
+    // Constant buffers not yet sent since the device changed them (a draw
+    // that found no program sends them with the next one).
+    std::uint32_t constantsPending_ = DirtyVertexConstants | DirtyPixelConstants;
+
+    enum Cap {
+        CapBlend,
+        CapDepthTest,
+        CapStencilTest,
+        CapCullFace,
+        CapPolygonOffset,
+        CapScissor,
+        CapMultisample,
+        CapCount
+    };
+    struct GlPipelineState {
+        std::int8_t caps[CapCount];
+        GLenum blendSrc, blendDst, blendSrcAlpha, blendDstAlpha, blendOp, blendOpAlpha;
+        float blendColor[4];
+        GLenum depthFunc;
+        std::int8_t depthMask;
+        GLenum stencilFunc;
+        GLint stencilRef;
+        GLuint stencilValueMask, stencilWriteMask;
+        GLenum stencilFail, stencilDepthFail, stencilPass;
+        GLenum frontFace, cullFace, polygonMode;
+        std::int8_t colorMask;
+        float offsetFactor, offsetUnits;
+        GLint viewport[4];
+        double depthRange[2];
+        GLenum clipOrigin;
+    };
+    GlPipelineState gl_{};
 
     D3DPRESENT_PARAMETERS parameters_{};
     GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
@@ -152,6 +205,7 @@ private:
     const void* inputBuffer_ = nullptr;
     UINT inputOffset_ = ~0u, inputStride_ = 0;
     DWORD inputFvf_ = 0;
+    std::uint32_t enabledAttributes_ = 0; // bit n: attribute n is enabled in vertexArray_
     const void* inputIndices_ = nullptr;
 };
 

@@ -135,9 +135,9 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     glClearColor(c[0], c[1], c[2], c[3]);
     glClearDepth(z);
     glClearStencil(static_cast<GLint>(stencil));
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xffffffffu);
+    SetColorMask(true, true, true, true);
+    SetDepthMask(true);
+    SetStencilMask(0xffffffffu);
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET)
         mask |= GL_COLOR_BUFFER_BIT;
@@ -163,20 +163,18 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         const bool whole = x1 == 0 && y1 == 0 &&
                            x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
                            y2 == static_cast<LONG>(parameters_.BackBufferHeight);
-        if (whole) {
-            glDisable(GL_SCISSOR_TEST);
-        } else {
-            glEnable(GL_SCISSOR_TEST);
+        SetCap(CapScissor, !whole);
+        if (!whole)
             glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
-        }
         glClear(mask);
     };
     if (count == 0)
         clearRect(vx1, vy1, vx2, vy2);
     for (DWORD i = 0; i < count; ++i)
         clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
-    glDisable(GL_SCISSOR_TEST);
-    forceAll_ = true;
+    // The masks and the scissor test are in gl_; the next draw sets what
+    // it needs of them.
+    renderStatesLost_ = true;
 }
 
 void GlRenderer::Resolve() {
@@ -186,11 +184,12 @@ void GlRenderer::Resolve() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     const GLint w = static_cast<GLint>(parameters_.BackBufferWidth);
     const GLint h = static_cast<GLint>(parameters_.BackBufferHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    SetCap(CapScissor, false);
+    SetColorMask(true, true, true, true);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    forceAll_ = true;
+    bindingsLost_ = true;
+    renderStatesLost_ = true;
 }
 
 bool GlRenderer::Present(HWND window, int swapInterval) {
@@ -212,7 +211,6 @@ bool GlRenderer::Present(HWND window, int swapInterval) {
     }
     LeaveForHost();
     rd::host::PresentFrame(hostWindow_, resolveTexture_, width, height, swapInterval);
-    forceAll_ = true;
     return true;
 }
 
@@ -246,7 +244,7 @@ void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {
     }
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, Target());
-    forceAll_ = true;
+    bindingsLost_ = true;
 }
 
 } // namespace rd::d3d9
