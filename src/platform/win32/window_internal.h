@@ -72,6 +72,7 @@ struct Window {
     bool checked = false;
     std::vector<ComboItem> items;
     int selection = -1;
+    bool droppedDown = false; // a combo box's list is open (CB_SHOWDROPDOWN)
 
     // Dialogs
     bool isDialog = false;
@@ -143,6 +144,11 @@ void HostMenuChosen(HWND window, WORD commandId);
 // combo box, Escape or the close box.
 void HostClickControl(HWND control);
 void HostChooseComboItem(HWND control, int index);
+// The host opened or closed a combo box's list (the user's click, Escape).
+void HostComboDropped(HWND control, bool dropped);
+// The character a control's text marks with & as its mnemonic, upper case;
+// 0 when it has none ("&&" is a plain "&").
+char MnemonicOf(const std::string& text);
 void HostDialogCancel(HWND dialog);
 // The open modal dialogs, innermost last.
 const std::vector<HWND>& OpenDialogs();

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Back from fullscreen the window has its frame again, as the window manager
+# reports it (_NET_FRAME_EXTENTS non-zero): after Alt+Enter twice, and after
+# F2 in fullscreen closed with Cancel.
+#   fullscreen_frame_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+set -uo pipefail
+program=$1
+media=$2
+scratch=$3
+rm -rf "$scratch"
+source "$(dirname "$0")/desktop_lib.sh"
+start_display "$scratch" 1024x768
+start_wm "$scratch"
+start_program "$program" "$media" "$scratch/program.log"
+main=$(await_window 30 main) || fail "no window titled main"
+until_true 20 shows_scene "$main" || fail "the window does not show the scene"
+
+framed() { local e; e=$(frame_extents "$main"); [ -n "$e" ] && [ "$e" != 0,0,0,0 ]; }
+unframed() { [ "$(frame_extents "$main")" = 0,0,0,0 ]; }
+fills_screen() { [ "$(geometry "$main")" = "0 0 1024 768" ]; }
+windowed() { ! fills_screen && framed && shows_scene "$main"; }
+framed || fail "the first window has no frame ($(frame_extents "$main"))"
+windowed_geometry=$(geometry "$main")
+
+to_fullscreen() {
+  focus "$main"
+  xdotool key alt+Return
+  until_true 10 fills_screen || fail "Alt+Enter did not fill the screen ($(geometry "$main"))"
+  until_true 10 shows_scene "$main" || fail "nothing drawn in fullscreen"
+}
+
+# Alt+Enter twice
+to_fullscreen
+focus "$main"
+xdotool key alt+Return
+until_true 10 windowed || fail "Alt+Enter back: frame extents $(frame_extents "$main"), $(geometry "$main")"
+echo "ok: Alt+Enter twice (frame $(frame_extents "$main"))"
+
+# F2 in fullscreen, then Cancel
+to_fullscreen
+focus "$main"
+xdotool key F2
+dialog=$(await_window 10 "Direct3D Settings") || fail "F2 did not open the dialog"
+focus "$dialog"
+xdotool key Escape
+until_true 10 window_gone "Direct3D Settings" || fail "Esc did not close the dialog"
+until_true 10 fills_screen || fail "Cancel left fullscreen"
+focus "$main"
+xdotool key alt+Return
+until_true 10 windowed || fail "after the dialog, Alt+Enter back: frame $(frame_extents "$main")"
+[ "$(geometry "$main")" = "$windowed_geometry" ] ||
+  echo "note: windowed geometry $(geometry "$main"), first $windowed_geometry"
+echo "ok: F2 in fullscreen, Cancel, back (frame $(frame_extents "$main"))"
+
+focus "$main"
+xdotool key Escape
+wait_exit 10 || fail "Esc did not end the program"
+[ "$app_rc" -eq 0 ] || fail "exit code $app_rc"
+echo "PASS"
