@@ -29,8 +29,15 @@ to_fullscreen() {
   until_true 10 shows_scene "$main" || fail "nothing drawn in fullscreen"
 }
 
-# Alt+Enter twice
+# Alt+Enter twice; in fullscreen the lookup view sits in the screen's lower
+# right corner (no clear colour there).
 to_fullscreen
+lookup_in_corner() {
+  import -window root -crop 96x96+928+672 +repage "$scratch/corner.png" 2>/dev/null &&
+    [ "$(convert "$scratch/corner.png" -fill black +opaque '#202040' -fill white -opaque '#202040' \
+      -format '%[fx:int(mean*w*h)]' info:)" -eq 0 ]
+}
+until_true 5 lookup_in_corner || fail "no lookup view in the screen's corner (see $scratch/corner.png)"
 focus "$main"
 xdotool key alt+Return
 until_true 10 windowed || fail "Alt+Enter back: frame extents $(frame_extents "$main"), $(geometry "$main")"
