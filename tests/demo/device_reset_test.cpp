@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "demo/demo_app.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
 

@@ -46,7 +46,7 @@ private:
 
 TEST(DemoLoadingNotice, PaintedOnceDuringStartupBeforeTheDevice) {
     ASSERT_EQ(chdir(RD_MEDIA_DIR), 0);
-    rd::host::UseHeadlessHost();
+    rd::host::UseHost("headless");
     rd::win32::UseScriptedClock(0.0);
 
     NoticeFacts facts;

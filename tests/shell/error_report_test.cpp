@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -4,4 +4,5 @@ rd_add_test(shell_foundation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/initial_settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/frame_statistics_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/error_report_test.cpp
-  LIBS rd_shell rd_catalog rd_util rd_platform)
+  LIBS rd_shell rd_catalog rd_util rd_platform
+  PROGRAM_RESOURCES)

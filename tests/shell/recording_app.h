@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "shell/app_shell.h"
 
 namespace rd::test {

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rd_demo_frame_bench: cannot change to %s\n", RD_MEDIA_DIR);
         return 1;
     }
-    rd::host::UseHeadlessHost();
+    rd::host::UseHost("headless");
     rd::win32::UseScriptedClock(0.0);
     rd::d3d9::MachineDescription machine;
     if (!rd::d3d9::DescribeRealMachine(&machine)) {

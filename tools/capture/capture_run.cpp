@@ -5,7 +5,7 @@
 
 #include "demo/demo_app.h"
 #include "platform/d3d9/machine_description.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
 

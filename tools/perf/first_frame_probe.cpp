@@ -11,7 +11,7 @@
 #include "demo/demo_app.h"
 #include "font/texture_font.h"
 #include "mesh/model_mesh.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
 

@@ -1,8 +1,9 @@
 // The host: what the window layer's windows and the device's frames are shown
-// on. Two hosts share this contract: the interactive one (SDL2 windows on a
-// display, Dear ImGui for the menu bar and dialogs, SDL message boxes) and
-// the headless one (SDL's offscreen driver; input, window actions and the
-// clock come from a script, message boxes are recorded and answered OK).
+// on. Every host is a driver behind one table of hooks (host_driver.h) and
+// lives in a folder of its own: sdl/ (SDL2 windows on the desktop, Dear ImGui
+// for the menu bar and dialogs, SDL message boxes) and headless/ (SDL's
+// offscreen driver; input, window actions and the clock come from a script,
+// message boxes are recorded and answered OK).
 //
 // Only the platform layer calls this. The window layer (win32) owns the
 // windows and their messages and asks the host to realise them; the device
@@ -18,19 +19,24 @@
 
 namespace rd::host {
 
-enum class HostKind { Interactive, Headless };
-
-// Chosen once, at the first window or device: headless when SDL_VIDEODRIVER
-// is "offscreen" (or "dummy"), or when a test or tool asked for it with
-// UseHeadlessHost(); interactive otherwise.
-HostKind CurrentHostKind();
-void UseHeadlessHost();
+// The host is picked once, at the first window or device, from the
+// bootstrap list by name: "headless" runs only when asked for, by this call
+// (tests, the capture tool) or by SDL_VIDEODRIVER=offscreen (or dummy);
+// "sdl" otherwise. False, and nothing changed, for a name no host has or
+// once SDL's video has started.
+bool UseHost(const char* name);
+// The running host's name.
+const char* CurrentHostName();
 
 // SDL is initialised (video and events) on first use; false with SDL's error
 // in *error when no video driver works (no display and no offscreen driver).
 bool EnsureVideo(const char** error = nullptr);
 
-// [SECTION] Windows and OpenGL contexts
+// [SECTION] Windows and OpenGL contexts (OpenGL only)
+// What follows up to the display facts can only be filled by an OpenGL
+// renderer: SDL windows, OpenGL contexts and OpenGL texture names. A second
+// renderer would replace this section of the contract.
+//
 // The host window behind a top-level window of the window layer; nullptr
 // when the window has none (child controls, destroyed windows).
 SDL_Window* SdlWindowOf(HWND window);
@@ -42,7 +48,7 @@ SDL_Window* SdlWindowOf(HWND window);
 SDL_GLContext GlContextOf(HWND window);
 bool MakeContextCurrent(HWND window);
 
-// [SECTION] Presenting
+// [SECTION] Presenting (OpenGL only)
 // The device's presented frame for the window (when it cannot draw into the
 // window itself, below): an OpenGL texture name in the
 // window's context, width × height texels, top row first (row 0 is the top of
@@ -93,8 +99,25 @@ bool DisplayMode(int display, int index, DisplayModeInfo* mode);
 
 // [SECTION] Window state the device asks about
 // A fullscreen device is lost while its window is minimised or has lost the
-// display; the headless host can also lose it on purpose (ForceDeviceLoss).
+// display; the headless host can also lose it on purpose (ForceDisplayLoss).
 bool IsMinimized(HWND window);
 bool HasLostDisplay(HWND window);
+
+// [SECTION] Fullscreen
+struct FullscreenMode {
+    int width;
+    int height;
+    int refreshRate; // Hz, 0: any
+};
+// The top-left corner of the display the window is on, where a fullscreen
+// window goes; (0, 0) on a host without displays.
+POINT DisplayOrigin(HWND window);
+// The window covers its display in `mode` (the display keeps its own mode
+// when that is the same size), or is windowed again with nullptr. Nothing
+// happens on a host without displays: there the window layer's rectangle
+// is all there is.
+void SetFullscreen(HWND window, const FullscreenMode* mode);
+// The host shows a system cursor (the device's cursor then goes there).
+bool ShowsSystemCursor();
 
 } // namespace rd::host

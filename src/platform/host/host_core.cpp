@@ -1,7 +1,8 @@
-// The host's common part: which host runs, SDL's video, the displays, the
-// realised windows' geometry and style, cursors and message boxes.
+// The host's shared part: the bootstrap list and the running host, SDL's
+// video, the displays, the realised windows' records and the SDL windows
+// both hosts show them with, and the calls of the host contract, each
+// handed to the running host's hooks.
 #include <SDL.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <malloc.h>
@@ -11,9 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/headless.h"
 #include "platform/host/host_state.h"
-#include "platform/win32/window_internal.h"
+#include "platform/win32/host_entry.h"
 
 namespace rd::host {
 
@@ -36,29 +36,66 @@ HostWindow* FindBySdlId(Uint32 id) {
     return nullptr;
 }
 
-bool Headless() {
-    return CurrentHostKind() == HostKind::Headless;
-}
+// [SECTION] The bootstrap list and the running host
+namespace {
 
-// [SECTION] Choosing the host and starting SDL
-HostKind CurrentHostKind() {
-    auto& s = State();
-    if (!s.kindChosen) {
-        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-        const bool offscreen =
-            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        s.kind = offscreen ? HostKind::Headless : HostKind::Interactive;
-        s.kindChosen = true;
+const char* const kHeadlessVideoDrivers[] = {"offscreen", "dummy", nullptr};
+
+const HostBootstrap kBootstrap[] = {
+    {&kSdlHost, false, nullptr},
+    {&kHeadlessHost, true, kHeadlessVideoDrivers},
+};
+
+const HostDriver* ByName(const char* name) {
+    for (const HostBootstrap& entry : kBootstrap) {
+        if (name && std::strcmp(entry.driver->name, name) == 0)
+            return entry.driver;
     }
-    return s.kind;
+    return nullptr;
 }
 
-void UseHeadlessHost() {
+// The host SDL_VIDEODRIVER asks for by naming one of its video drivers.
+const HostDriver* AskedForByVideoDriver() {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver)
+        return nullptr;
+    for (const HostBootstrap& entry : kBootstrap) {
+        for (const char* const* n = entry.videoDriverNames; n && *n; ++n) {
+            if (std::strcmp(*n, driver) == 0)
+                return entry.driver;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const HostDriver& CurrentHost() {
     auto& s = State();
-    if (s.videoReady)
-        return;
-    s.kind = HostKind::Headless;
-    s.kindChosen = true;
+    if (!s.driver) {
+        s.driver = ByName(s.askedFor);
+        if (!s.driver)
+            s.driver = AskedForByVideoDriver();
+        for (const HostBootstrap& entry : kBootstrap) {
+            if (!s.driver && !entry.demandOnly)
+                s.driver = entry.driver;
+        }
+    }
+    return *s.driver;
+}
+
+bool UseHost(const char* name) {
+    auto& s = State();
+    const HostDriver* driver = ByName(name);
+    if (!driver || s.videoReady)
+        return false;
+    s.askedFor = driver->name;
+    s.driver = driver;
+    return true;
+}
+
+const char* CurrentHostName() {
+    return CurrentHost().name;
 }
 
 namespace {
@@ -82,8 +119,8 @@ bool EnsureVideo(const char** error) {
     if (s.videoReady)
         return true;
     KeepTheHeapForFrames();
-    if (CurrentHostKind() == HostKind::Headless)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (const char* video = CurrentHost().sdlVideoDriver)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, video);
     // The window layer decides when the program ends, not SDL.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -139,13 +176,10 @@ RECT DesktopRect() {
 }
 
 RECT MaximizedRect(HWND window) {
-    HostWindow* w = Find(window);
-    if (w && !Headless()) {
-        const int display = SDL_GetWindowDisplayIndex(w->sdl);
-        SDL_Rect r{};
-        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &r) == 0)
-            return {r.x, r.y, r.x + r.w, r.y + r.h};
-    }
+    const HostWindow* w = Find(window);
+    RECT rect{};
+    if (w && CurrentHost().MaximizedRect && CurrentHost().MaximizedRect(*w, &rect))
+        return rect;
     return DesktopRect();
 }
 
@@ -153,7 +187,7 @@ int MenuBarHeight() {
     return 19;
 }
 
-// [SECTION] Windows
+// [SECTION] SDL windows, for the hosts' hooks
 namespace {
 
 void SetContextAttributes() {
@@ -181,25 +215,9 @@ bool FramebufferTakesFrames() {
     return glGetError() == GL_NO_ERROR && fits;
 }
 
-// The size of the current context's pbuffer; -1 × -1 (matching no window)
-// when it cannot be asked.
-void FixedSurfaceSize(int* width, int* height) {
-    const EGLDisplay display = eglGetCurrentDisplay();
-    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    EGLint w = -1, h = -1;
-    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE ||
-        !eglQuerySurface(display, surface, EGL_WIDTH, &w) ||
-        !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
-        w = h = -1;
-    *width = w;
-    *height = h;
-}
-
 } // namespace
 
-bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
-    if (!EnsureVideo() || Find(window))
-        return false;
+bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
     SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
@@ -239,17 +257,53 @@ bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
         SDL_DestroyWindow(sdl);
         return false;
     }
-    if (HostWindow* owner = Find(desc.owner); owner && !Headless())
-        SDL_SetWindowModalFor(sdl, owner->sdl);
+    w.sdl = sdl;
+    w.gl = gl;
+    w.sdlId = SDL_GetWindowID(sdl);
+    w.framebufferTakesFrames = FramebufferTakesFrames();
+    return true;
+}
+
+void ReleaseSdlWindow(HostWindow& w) {
+    SDL_GL_MakeCurrent(w.sdl, w.gl);
+    if (w.surfaceTexture)
+        glDeleteTextures(1, &w.surfaceTexture);
+    if (w.readFramebuffer)
+        glDeleteFramebuffers(1, &w.readFramebuffer);
+    ReleaseFrameCopy(w);
+    SDL_GL_MakeCurrent(w.sdl, nullptr);
+    SDL_GL_DeleteContext(w.gl);
+    SDL_DestroyWindow(w.sdl);
+    w.sdl = nullptr;
+    w.gl = nullptr;
+}
+
+void SetSdlWindowRect(HostWindow& w, const RECT& rect) {
+    const int width = std::max<int>(1, rect.right - rect.left);
+    const int height = std::max<int>(1, rect.bottom - rect.top);
+    int cw = 0, ch = 0, cx = 0, cy = 0;
+    SDL_GetWindowSize(w.sdl, &cw, &ch);
+    SDL_GetWindowPosition(w.sdl, &cx, &cy);
+    if (cw != width || ch != height)
+        SDL_SetWindowSize(w.sdl, width, height);
+    if (cx != rect.left || cy != rect.top)
+        SDL_SetWindowPosition(w.sdl, rect.left, rect.top);
+}
+
+void SetSdlWindowStyle(HostWindow& w, bool bordered, bool resizable) {
+    SDL_SetWindowBordered(w.sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(w.sdl, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+// [SECTION] Windows
+bool RealiseWindow(HWND window, const HostWindowDesc& desc) {
+    if (!EnsureVideo() || Find(window))
+        return false;
     auto w = std::make_unique<HostWindow>();
     w->window = window;
-    w->sdl = sdl;
-    w->gl = gl;
-    w->sdlId = SDL_GetWindowID(sdl);
     w->dialog = desc.dialog;
-    w->framebufferTakesFrames = FramebufferTakesFrames();
-    if (Headless())
-        FixedSurfaceSize(&w->fixedSurfaceWidth, &w->fixedSurfaceHeight);
+    if (!CurrentHost().RealiseWindow(*w, desc, Find(desc.owner)))
+        return false;
     State().windows.emplace(window, std::move(w));
     if (desc.visible)
         SetHostWindowVisible(window, true);
@@ -261,17 +315,7 @@ void DestroyHostWindow(HWND window) {
     const auto it = windows.find(window);
     if (it == windows.end())
         return;
-    HostWindow& w = *it->second;
-    SDL_GL_MakeCurrent(w.sdl, w.gl);
-    ReleaseChrome(w);
-    if (w.surfaceTexture)
-        glDeleteTextures(1, &w.surfaceTexture);
-    if (w.readFramebuffer)
-        glDeleteFramebuffers(1, &w.readFramebuffer);
-    ReleaseFrameCopy(w);
-    SDL_GL_MakeCurrent(w.sdl, nullptr);
-    SDL_GL_DeleteContext(w.gl);
-    SDL_DestroyWindow(w.sdl);
+    CurrentHost().DestroyWindow(*it->second);
     windows.erase(it);
 }
 
@@ -283,35 +327,20 @@ void SetHostWindowRect(HWND window, const RECT& rect) {
     HostWindow* w = Find(window);
     if (!w)
         return;
-    const int width = std::max<int>(1, rect.right - rect.left);
-    const int height = std::max<int>(1, rect.bottom - rect.top);
-    int cw = 0, ch = 0, cx = 0, cy = 0;
-    SDL_GetWindowSize(w->sdl, &cw, &ch);
-    SDL_GetWindowPosition(w->sdl, &cx, &cy);
-    if (cw != width || ch != height)
-        SDL_SetWindowSize(w->sdl, width, height);
-    if (cx != rect.left || cy != rect.top)
-        SDL_SetWindowPosition(w->sdl, rect.left, rect.top);
+    CurrentHost().SetWindowRect(*w, rect);
     w->repaintFrames = 2;
 }
 
 void SetHostWindowStyle(HWND window, bool bordered, bool resizable) {
-    if (HostWindow* w = Find(window)) {
-        SDL_SetWindowBordered(w->sdl, bordered ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowResizable(w->sdl, resizable ? SDL_TRUE : SDL_FALSE);
-    }
+    if (HostWindow* w = Find(window))
+        CurrentHost().SetWindowStyle(*w, bordered, resizable);
 }
 
 void SetHostWindowVisible(HWND window, bool visible) {
     if (HostWindow* w = Find(window)) {
-        if (visible) {
-            SDL_ShowWindow(w->sdl);
-            if (!Headless())
-                SDL_RaiseWindow(w->sdl);
+        CurrentHost().SetWindowVisible(*w, visible);
+        if (visible)
             w->repaintFrames = 2;
-        } else {
-            SDL_HideWindow(w->sdl);
-        }
     }
 }
 
@@ -327,19 +356,8 @@ void SetHostMinimumSize(HWND window, int width, int height) {
 
 void SetHostWindowState(HWND window, int showCommand) {
     HostWindow* w = Find(window);
-    if (!w || Headless()) // the headless window's state is the window layer's alone
-        return;
-    switch (showCommand) {
-    case SW_MINIMIZE:
-        SDL_MinimizeWindow(w->sdl);
-        break;
-    case SW_SHOWMAXIMIZED:
-        SDL_MaximizeWindow(w->sdl);
-        break;
-    default:
-        SDL_RestoreWindow(w->sdl);
-        break;
-    }
+    if (w && CurrentHost().SetWindowState)
+        CurrentHost().SetWindowState(*w, showCommand);
 }
 
 void SetHostMouseGrab(HWND window, bool grab) {
@@ -363,110 +381,57 @@ bool MakeContextCurrent(HWND window) {
 }
 
 bool IsMinimized(HWND window) {
-    const win32::Window* w = win32::FindWindow(window);
-    return w && w->minimized;
+    win32::HostWindowFacts facts;
+    return win32::HostFactsOf(window, &facts) && facts.minimized;
 }
 
 bool HasLostDisplay(HWND window) {
-    HostWindow* w = Find(window);
-    if (!w)
-        return false;
-    if (w->lostDisplay)
-        return true;
-    if (Headless())
-        return false;
-    // A fullscreen window that the user leaves (Alt+Tab) is minimised by SDL,
-    // and that is when its display is gone. Focus alone says nothing: on a
-    // display without a window manager nobody may hold it.
-    const Uint32 flags = SDL_GetWindowFlags(w->sdl);
-    return (flags & SDL_WINDOW_FULLSCREEN) && (flags & SDL_WINDOW_MINIMIZED);
+    const HostWindow* w = Find(window);
+    return w && CurrentHost().LostDisplay(*w);
 }
 
-void ForceDeviceLoss(HWND window, bool lost) {
-    if (HostWindow* w = Find(window))
-        w->lostDisplay = lost;
+// [SECTION] Fullscreen
+POINT DisplayOrigin(HWND window) {
+    const HostWindow* w = Find(window);
+    POINT origin{0, 0};
+    if (!w || !CurrentHost().DisplayOrigin || !CurrentHost().DisplayOrigin(*w, &origin))
+        return {0, 0};
+    return origin;
+}
+
+void SetFullscreen(HWND window, const FullscreenMode* mode) {
+    HostWindow* w = Find(window);
+    if (w && CurrentHost().SetFullscreen)
+        CurrentHost().SetFullscreen(*w, mode);
 }
 
 // [SECTION] Cursor
+bool ShowsSystemCursor() {
+    return CurrentHost().ShowCursor != nullptr;
+}
+
 void ShowSystemCursor(bool show) {
-    if (State().videoReady && !Headless())
-        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (State().videoReady && CurrentHost().ShowCursor)
+        CurrentHost().ShowCursor(show);
 }
 
 void SetSystemCursorImage(const std::uint32_t* pixels, int width, int height, int hotX, int hotY) {
-    if (!State().videoReady || Headless() || !pixels)
-        return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface)
-        return;
-    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
-    SDL_FreeSurface(surface);
-    if (!cursor)
-        return;
-    SDL_SetCursor(cursor);
-    if (State().cursor)
-        SDL_FreeCursor(State().cursor);
-    State().cursor = cursor;
+    if (State().videoReady && CurrentHost().SetCursorImage && pixels)
+        CurrentHost().SetCursorImage(pixels, width, height, hotX, hotY);
 }
 
 void SetDefaultSystemCursor() {
-    if (!State().videoReady || Headless())
-        return;
-    SDL_SetCursor(SDL_GetDefaultCursor());
-    if (State().cursor)
-        SDL_FreeCursor(State().cursor);
-    State().cursor = nullptr;
+    if (State().videoReady && CurrentHost().SetDefaultCursor)
+        CurrentHost().SetDefaultCursor();
 }
 
 bool GlobalCursorPosition(POINT* point) {
-    if (!State().videoReady || Headless() || !point)
-        return false;
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    *point = {x, y};
-    return true;
-}
-
-// [SECTION] Message boxes
-std::vector<RecordedMessageBox>& RecordedMessageBoxes() {
-    static std::vector<RecordedMessageBox> boxes;
-    return boxes;
+    return State().videoReady && CurrentHost().GlobalCursorPosition && point &&
+           CurrentHost().GlobalCursorPosition(point);
 }
 
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    if (Headless()) {
-        RecordedMessageBoxes().push_back({owner, text, caption, type});
-        return IDOK;
-    }
-    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-    const UINT icon = type & 0xF0;
-    if (icon == MB_ICONERROR)
-        flags = SDL_MESSAGEBOX_ERROR;
-    else if (icon == MB_ICONWARNING)
-        flags = SDL_MESSAGEBOX_WARNING;
-    const bool okCancel = (type & 0x0F) == MB_OKCANCEL;
-    const SDL_MessageBoxButtonData buttons[] = {
-        {okCancel ? Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT}
-                  : Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-                           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
-         IDOK, "OK"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"},
-    };
-    SDL_MessageBoxData data{};
-    data.flags = flags;
-    data.window = SdlWindowOf(owner);
-    data.title = caption;
-    data.message = text;
-    data.numbuttons = okCancel ? 2 : 1;
-    data.buttons = buttons;
-    int pressed = IDOK;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        // No way to show it: the text still reaches the user on stderr.
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        return IDOK;
-    }
-    return pressed < 0 ? (okCancel ? IDCANCEL : IDOK) : pressed;
+    return CurrentHost().MessageBox(owner, text, caption, type);
 }
 
 } // namespace rd::host

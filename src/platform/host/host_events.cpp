@@ -2,13 +2,14 @@
 // (a border drag is seen as resize events in quick succession and ends when
 // they stop with the mouse button up), close, expose, focus, keys with their
 // virtual-key codes, and the mouse. While the program waits, the chrome keeps
-// being drawn.
+// being drawn. The waiting itself and what a host adds to events (its chrome,
+// the keyboard focus) are the running host's hooks.
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "platform/host/host_state.h"
-#include "platform/win32/window_internal.h"
+#include "platform/win32/host_entry.h"
 
 namespace rd::host {
 
@@ -16,6 +17,11 @@ namespace {
 
 // Resize events further apart than this end a drag.
 constexpr Uint32 kDragQuietMs = 250;
+
+// The window's chrome has an open menu or list.
+bool ChromeOpen(const HostWindow& w) {
+    return CurrentHost().ChromeOpen && CurrentHost().ChromeOpen(w);
+}
 
 int VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -81,9 +87,10 @@ RECT SdlRect(const HostWindow& w) {
 
 void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
     const HWND h = hw.window;
-    win32::Window* w = win32::FindWindow(h);
-    if (!w)
+    win32::HostWindowFacts facts;
+    if (!win32::HostFactsOf(h, &facts))
         return;
+    const win32::HostWindowFacts* w = &facts;
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
         win32::HostClose(h);
@@ -125,10 +132,7 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
             win32::HostRestore(h, &r);
         } else if (flags & SDL_WINDOW_FULLSCREEN) {
             // A fullscreen switch is no drag: the new size arrives at once.
-            RECT r = w->rect;
-            r.right = r.left + width;
-            r.bottom = r.top + height;
-            win32::ApplyWindowRect(*w, r, SIZE_RESTORED, true);
+            win32::HostFullscreenResized(h, width, height);
         } else {
             win32::HostResizeStep(h, width, height);
             hw.lastResizeTicks = SDL_GetTicks();
@@ -168,11 +172,13 @@ Uint32 EventWindowId(const SDL_Event& e) {
     }
 }
 
+} // namespace
+
 void HandleEvent(const SDL_Event& e) {
     HostWindow* hw = FindBySdlId(EventWindowId(e));
     if (!hw)
         return;
-    ChromeEvent(*hw, e);
+    const bool taken = CurrentHost().TakeEvent && CurrentHost().TakeEvent(*hw, e);
     hw = FindBySdlId(EventWindowId(e));
     if (!hw)
         return;
@@ -185,21 +191,16 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
         const int vk = VirtualKey(e.key.keysym.sym);
         const bool down = e.type == SDL_KEYDOWN;
-        // A key the chrome takes (an open menu or list) is not the program's;
-        // its release still clears the key state.
-        if (down && ChromeWantsKeyboard(*hw)) {
-            if (vk == VK_ESCAPE) {
-                hw->closePopups = true;
-                hw->repaintFrames = std::max(hw->repaintFrames, 2);
-            }
+        // A key the host takes (for an open menu or list) is not the
+        // program's; its release still clears the key state.
+        if (down && taken)
             break;
-        }
         win32::HostKey(win32::KeyboardTarget(), vk, down);
         break;
     }
     case SDL_MOUSEMOTION: {
-        const win32::Window* w = win32::FindWindow(h);
-        const int menu = w ? win32::MenuBarHeightOf(*w) : 0;
+        win32::HostWindowFacts facts;
+        const int menu = win32::HostFactsOf(h, &facts) ? facts.menuBarHeight : 0;
         if (e.motion.y >= menu)
             win32::HostMouseMove(h, e.motion.x, e.motion.y - menu);
         break;
@@ -214,7 +215,6 @@ void HandleEvent(const SDL_Event& e) {
     }
 }
 
-// Ends drags whose resize events have stopped while the button is up.
 bool EndQuietDrags() {
     bool pending = false;
     const Uint32 now = SDL_GetTicks();
@@ -222,9 +222,7 @@ bool EndQuietDrags() {
         HostWindow* hw = Find(h);
         if (!hw || !win32::HostIsSizing(h))
             continue;
-        const bool buttonDown =
-            Headless() ? false
-                       : (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+        const bool buttonDown = CurrentHost().MouseButtonHeld && CurrentHost().MouseButtonHeld();
         if (!buttonDown && now - hw->lastResizeTicks > kDragQuietMs)
             win32::HostResizeEnd(h);
         else
@@ -233,48 +231,36 @@ bool EndQuietDrags() {
     return pending;
 }
 
-void UpdateAppActivation() {
-    if (Headless())
-        return;
-    SDL_Window* focus = SDL_GetKeyboardFocus();
-    bool ours = false;
-    for (auto& [h, w] : State().windows)
-        ours = ours || (w->sdl == focus);
-    if (ours != State().appFocused) {
-        State().appFocused = ours;
-        win32::HostActivateApp(ours);
-    }
-}
+namespace {
 
 void RepaintWhatNeedsIt() {
     const Uint32 now = SDL_GetTicks();
     std::vector<HWND> due;
     for (auto& [h, w] : State().windows) {
-        const win32::Window* layer = win32::FindWindow(h);
-        if (!layer || !(layer->style & WS_VISIBLE) || layer->minimized)
+        win32::HostWindowFacts layer;
+        if (!win32::HostFactsOf(h, &layer) || !layer.visible || layer.minimized)
             continue;
         // A window that is presenting frames gets its chrome with them.
         const bool presenting =
             (w->frameTexture || w->frameInWindow) && now - w->lastPresentTicks < 100;
-        if ((w->repaintFrames > 0 || w->menuOpen) && !presenting)
+        if ((w->repaintFrames > 0 || ChromeOpen(*w)) && !presenting)
             due.push_back(h);
     }
     for (HWND h : due) {
         if (HostWindow* w = Find(h))
             Repaint(*w);
     }
-    ApplyChromeActions();
 }
+
+} // namespace
 
 bool ChromeBusy() {
     for (auto& [h, w] : State().windows) {
-        if (w->repaintFrames > 0 || w->menuOpen)
+        if (w->repaintFrames > 0 || ChromeOpen(*w))
             return true;
     }
     return false;
 }
-
-} // namespace
 
 void RequestRepaint(HWND window) {
     if (HostWindow* w = Find(window))
@@ -284,32 +270,21 @@ void RequestRepaint(HWND window) {
 void PumpEvents(bool wait, int timeoutMs) {
     if (!State().videoReady)
         return;
+    const HostDriver& host = CurrentHost();
     SDL_Event e;
     bool any = false;
     while (SDL_PollEvent(&e)) {
         HandleEvent(e);
         any = true;
     }
-    if (wait && !any && !Headless()) {
-        // Chrome that is still settling (or an open menu) is drawn at about
-        // 60 frames a second; otherwise the wait is for the next event.
-        int limit = timeoutMs;
-        if (ChromeBusy() || EndQuietDrags())
-            limit = (limit < 0) ? 16 : std::min(limit, 16);
-        const int got = limit < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, limit);
-        if (got) {
-            HandleEvent(e);
-            while (SDL_PollEvent(&e))
-                HandleEvent(e);
-        }
-    } else if (wait && Headless()) {
-        SDL_Delay(static_cast<Uint32>(timeoutMs < 0 ? 5 : std::min(timeoutMs, 5)));
-    }
+    if (wait)
+        host.WaitEvents(timeoutMs, any);
     EndQuietDrags();
-    UpdateAppActivation();
+    if (host.UpdateActivation)
+        host.UpdateActivation();
     RepaintWhatNeedsIt();
-    if (Headless())
-        RunDueSteps(false);
+    if (host.EventsPumped)
+        host.EventsPumped();
 }
 
 } // namespace rd::host

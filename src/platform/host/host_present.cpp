@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/headless.h"
+#include "platform/host/host_frames.h"
 #include "platform/host/host_state.h"
-#include "platform/win32/window_internal.h"
+#include "platform/win32/host_entry.h"
 
 namespace rd::host {
 
@@ -19,6 +19,11 @@ namespace {
 
 int g_presented = 0;
 FrameHook g_frameHook;
+
+// The host draws chrome over the client image.
+bool HostDrawsChrome() {
+    return CurrentHost().DrawChrome != nullptr;
+}
 
 struct Geometry {
     int width = 0, height = 0; // the drawable
@@ -29,8 +34,8 @@ struct Geometry {
 Geometry GeometryOf(const HostWindow& w) {
     Geometry g;
     SDL_GL_GetDrawableSize(w.sdl, &g.width, &g.height);
-    const win32::Window* layer = win32::FindWindow(w.window);
-    g.menu = std::min(g.height, layer ? win32::MenuBarHeightOf(*layer) : 0);
+    win32::HostWindowFacts layer;
+    g.menu = std::min(g.height, win32::HostFactsOf(w.window, &layer) ? layer.menuBarHeight : 0);
     g.clientHeight = g.height - g.menu;
     return g;
 }
@@ -120,8 +125,9 @@ void Repaint(HostWindow& w) {
         BlitTexture(w, w.surfaceTexture, w.surfaceWidth, w.surfaceHeight, g);
         w.frameInFramebuffer = false;
     } else if (w.frameInWindow && w.frameInFramebuffer) {
-        // The device's frame is already where it is shown.
-        if (!Headless())
+        // The device's frame is already where it is shown; the menu band
+        // above it is the chrome's.
+        if (HostDrawsChrome())
             ClearMenuBand(g);
     } else if (const unsigned frame = FrameTextureOf(w)) {
         ClearMenuBand(g);
@@ -129,15 +135,15 @@ void Repaint(HostWindow& w) {
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // The headless host's windows are seen by no one: their menus and
-    // dialogs are driven by the script through the window layer, and what
-    // is read back is the frame itself, so the chrome is not drawn there.
-    if (!Headless())
-        DrawChrome(w, g.width, g.height);
+    // A host without chrome (the headless one: its windows are seen by no
+    // one, their menus and dialogs are driven through the window layer)
+    // shows the frame alone.
+    if (HostDrawsChrome())
+        CurrentHost().DrawChrome(w, g.width, g.height);
     SDL_GL_SwapWindow(w.sdl);
     // A swap on a display leaves the back buffer undefined; the offscreen
     // driver's pbuffer keeps what was drawn.
-    if (!Headless())
+    if (!CurrentHost().swapKeepsBackBuffer)
         w.frameInFramebuffer = false;
     if (w.repaintFrames > 0)
         --w.repaintFrames;
@@ -155,7 +161,6 @@ void SetSwapInterval(HostWindow& w, int swapInterval) {
 void FrameShown(HWND window, HostWindow& w) {
     w.lastPresentTicks = SDL_GetTicks();
     ++g_presented;
-    FramePresented(window);
     if (g_frameHook)
         g_frameHook(window, g_presented);
 }
@@ -202,9 +207,11 @@ void PresentClientArea(HWND window, int width, int height, int swapInterval) {
     w->frameInWindow = w->frameInFramebuffer = true;
     w->showSurface = false;
     SetSwapInterval(*w, swapInterval);
-    // The interactive host draws its menus and dialogs over the frame and
-    // repaints without the device, after the swap has taken the frame away.
-    if (!Headless() && SDL_GL_MakeCurrent(w->sdl, w->gl) == 0)
+    // A host with chrome draws its menus and dialogs over the frame and
+    // repaints without the device, after the swap may have taken the frame
+    // away: it keeps a copy.
+    if ((HostDrawsChrome() || !CurrentHost().swapKeepsBackBuffer) &&
+        SDL_GL_MakeCurrent(w->sdl, w->gl) == 0)
         CopyFrameOut(*w);
     Repaint(*w);
     FrameShown(window, *w);

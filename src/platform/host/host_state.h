@@ -1,6 +1,5 @@
-// The host's record of each realised window and the state it shares between
-// its files (windows, presenting, chrome, events, the headless script).
-// Platform-internal.
+// The host's record of each realised window and the state the shared host
+// code and the hosts' own folders (sdl/, headless/) share. Platform-internal.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/host_driver.h"
 #include "platform/host/host_windows.h"
 
 struct ImGuiContext;
@@ -53,47 +53,52 @@ struct HostWindow {
     int swapInterval = -2; // not set yet
     Uint32 lastPresentTicks = 0;
 
-    // The chrome
+    int repaintFrames = 1; // chrome frames still to draw (ImGui settles over two)
+
+    // The sdl host's chrome (sdl/sdl_chrome.cpp)
     ImGuiContext* imgui = nullptr;
     bool chromeReady = false;
-    int repaintFrames = 1;    // chrome frames still to draw (ImGui settles over two)
     bool menuOpen = false;    // the menu bar's popup (or a dialog's list), as ImGui shows it
     bool closePopups = false; // Escape while it is open: close it at the next frame
 
     // A border drag seen as resize events in quick succession
     Uint32 lastResizeTicks = 0;
-
-    bool lostDisplay = false; // the headless host's forced device loss
 };
 
 struct HostState {
     bool videoReady = false;
-    bool kindChosen = false;
-    HostKind kind = HostKind::Interactive;
+    const HostDriver* driver = nullptr; // picked at the first CurrentHost()
+    const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;
-    SDL_Cursor* cursor = nullptr;
-    bool appFocused = true;
 };
 HostState& State();
 HostWindow* Find(HWND window);
 HostWindow* FindBySdlId(Uint32 id);
-bool Headless();
 
-// [SECTION] Drawing (host_present.cpp, host_chrome.cpp)
+// [SECTION] SDL windows (host_core.cpp), for the hosts' hooks
+// Both hosts show their windows through SDL (the desktop's video driver or
+// the offscreen one); these are the parts they share.
+// Creates w's hidden SDL window with an OpenGL 4.1 core context current,
+// and fills w.sdl, w.gl, w.sdlId and w.framebufferTakesFrames.
+bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc);
+// Releases what presenting made in w's context, the context and the window.
+void ReleaseSdlWindow(HostWindow& w);
+void SetSdlWindowRect(HostWindow& w, const RECT& rect);
+void SetSdlWindowStyle(HostWindow& w, bool bordered, bool resizable);
+
+// [SECTION] Events (host_events.cpp)
+// Runs one SDL event through its window's hooks and the window layer.
+void HandleEvent(const SDL_Event& event);
+// Ends drags whose resize events have stopped while the button is up; true
+// while a drag is still going on.
+bool EndQuietDrags();
+// Some window's chrome still has frames to draw.
+bool ChromeBusy();
+
+// [SECTION] Drawing (host_present.cpp)
 // Draws the window: last frame or GDI image, then the chrome, then swaps.
 void Repaint(HostWindow& w);
-void DrawChrome(HostWindow& w, int drawableWidth, int drawableHeight);
 void ReleaseFrameCopy(HostWindow& w);
-void ReleaseChrome(HostWindow& w);
-void ChromeEvent(HostWindow& w, const SDL_Event& event);
-bool ChromeWantsKeyboard(const HostWindow& w);
-// The actions the user took in the chrome during the last frame are applied
-// after it, outside ImGui, since they run window procedures.
-void ApplyChromeActions();
-
-// [SECTION] Headless script (headless_script.cpp)
-bool RunDueSteps(bool queueDry);
 void ResetPresentedFrameCount();
-void FramePresented(HWND window);
 
 } // namespace rd::host

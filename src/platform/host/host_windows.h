@@ -54,14 +54,7 @@ bool GlobalCursorPosition(POINT* point);
 // Message boxes: blocks until closed (the headless host records it instead).
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
-// [SECTION] The headless script's hooks into the window layer's waits
-// Called whenever the queue is found empty; returns true when the script did
-// something (so the caller looks again before waiting).
-bool HeadlessQueueDry();
-// A modal dialog has been shown and received WM_INITDIALOG.
-void HeadlessDialogOpened(HWND dialog);
-// How long a wait for messages may find nothing before the headless host
-// gives up; -1 on the interactive host (waits as long as it takes).
-int HeadlessIdleTimeoutMs();
+// The window layer's waits call the running host's optional hooks QueueDry,
+// DialogOpened and IdleTimeoutMs (host_driver.h) where it has them.
 
 } // namespace rd::host

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "platform/host/host.h"
+#include "platform/host/host_driver.h"
 #include "platform/host/host_windows.h"
 #include "platform/win32/window_internal.h"
 
@@ -315,6 +316,43 @@ const std::vector<HWND>& OpenDialogs() {
     return Dialogs();
 }
 
+std::vector<HostControl> HostDialogControls(HWND dialog) {
+    std::vector<HostControl> out;
+    const Window* d = FindWindow(dialog);
+    if (!d)
+        return out;
+    for (HWND handle : d->children) {
+        const Window* c = FindWindow(handle);
+        if (!c || !(c->style & WS_VISIBLE))
+            continue;
+        HostControl control;
+        control.handle = handle;
+        control.kind = c->kind;
+        control.rect = c->rect;
+        control.text = c->text;
+        control.disabled = (c->style & WS_DISABLED) != 0;
+        control.checked = c->checked;
+        for (const ComboItem& item : c->items)
+            control.items.push_back(item.text);
+        control.selection = c->selection;
+        control.focused = GetFocus() == handle;
+        control.droppedDown = c->droppedDown;
+        out.push_back(std::move(control));
+    }
+    return out;
+}
+
+int HostComboItemIndex(HWND control, const std::string& text) {
+    const Window* c = FindWindow(control);
+    if (!c)
+        return -1;
+    for (size_t i = 0; i < c->items.size(); ++i) {
+        if (c->items[i].text == text)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void HostClickControl(HWND control) {
     Window* w = FindWindow(control);
     if (!w || !w->isControl || (w->style & WS_DISABLED))
@@ -455,7 +493,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             FocusControl(initialFocus);
         else if (const Window* shown = FindWindow(dialog))
             FocusControl(NextTabStop(*shown, nullptr, false));
-        host::HeadlessDialogOpened(dialog);
+        if (const auto opened = host::CurrentHost().DialogOpened)
+            opened(dialog);
     }
     for (;;) {
         Window* d = FindWindow(dialog);

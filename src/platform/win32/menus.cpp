@@ -52,6 +52,27 @@ Menu* FindMenu(HMENU menu) {
 }
 
 // [SECTION] The menu loop
+namespace {
+void CopyItems(const Menu& menu, std::vector<HostMenuItem>* out) {
+    for (const MenuItem& item : menu.items) {
+        HostMenuItem copy{item.text, item.id, item.flags, {}};
+        if (const Menu* popup = (item.flags & MF_POPUP) ? FindMenu(item.popup) : nullptr)
+            CopyItems(*popup, &copy.items);
+        out->push_back(std::move(copy));
+    }
+}
+} // namespace
+
+bool HostMenuBar(HWND window, std::vector<HostMenuItem>* items) {
+    const Window* w = FindWindow(window);
+    const Menu* menu = (w && w->IsTopLevel()) ? FindMenu(w->menu) : nullptr;
+    if (!menu || !items)
+        return false;
+    items->clear();
+    CopyItems(*menu, items);
+    return true;
+}
+
 void HostMenuOpened(HWND window) {
     if (!IsWindowEnabled(window) || M().menuLoopWindow == window)
         return;

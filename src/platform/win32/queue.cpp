@@ -9,6 +9,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/host/host_driver.h"
 #include "platform/host/host_windows.h"
 #include "platform/win32/window_internal.h"
 
@@ -114,14 +115,15 @@ bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
         host::PumpEvents(false);
         if (Take(msg, filter, filterMin, filterMax, true))
             return true;
-        if (host::HeadlessQueueDry())
+        const host::HostDriver& running = host::CurrentHost();
+        if (running.QueueDry && running.QueueDry())
             continue;
-        const int idleLimit = host::HeadlessIdleTimeoutMs();
+        const int idleLimit = running.IdleTimeoutMs ? running.IdleTimeoutMs() : -1;
         if (idleLimit >= 0 && static_cast<int>(NowMs() - start) > idleLimit) {
             std::fprintf(stderr,
-                         "headless host: the program waits for messages, the queue is empty and "
+                         "%s host: the program waits for messages, the queue is empty and "
                          "the script has nothing left that could wake it (waited %d ms)\n",
-                         idleLimit);
+                         running.name, idleLimit);
             std::abort();
         }
         host::PumpEvents(true, 50);
@@ -162,7 +164,8 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
     host::PumpEvents(false);
     if (Take(msg, window, filterMin, filterMax, remove))
         return TRUE;
-    if (host::HeadlessQueueDry() && Take(msg, window, filterMin, filterMax, remove))
+    const auto queueDry = host::CurrentHost().QueueDry;
+    if (queueDry && queueDry() && Take(msg, window, filterMin, filterMax, remove))
         return TRUE;
     return FALSE;
 }

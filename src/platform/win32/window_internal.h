@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/host_entry.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/win32.h"
 
@@ -85,8 +86,6 @@ struct Window {
 };
 
 Window* FindWindow(HWND window);
-// Every live top-level window, in creation order.
-std::vector<HWND> TopLevelWindows();
 // Client size of a window: its rectangle less the menu bar.
 SIZE ClientSize(const Window& w);
 int MenuBarHeightOf(const Window& w);
@@ -109,48 +108,13 @@ HWND CreateWindowRecord(DWORD exStyle, const std::string& className, WNDPROC pro
 void ApplyWindowRect(Window& w, const RECT& rect, WPARAM sizeKind, bool fromHost);
 
 // [SECTION] Queue
-bool HasPostedMessages();
 // GetMessageA's wait, for the modal loops as well.
 bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
 
 // [SECTION] Key state
-// Marks a key held or released (the asynchronous state of GetAsyncKeyState).
-void SetKeyHeld(int virtualKey, bool held);
 bool IsKeyHeld(int virtualKey);
-void ResetKeyState();
 // A key message was taken from the queue: GetKeyState follows it.
 void KeyMessageRead(const MSG& msg);
 void SetCursorScreenPosition(int x, int y);
-
-// [SECTION] Entry points for the host: the user's actions, as messages
-HWND KeyboardTarget(); // the active top-level window (an open dialog first)
-void HostKey(HWND target, int virtualKey, bool down);
-void HostMouseMove(HWND window, int clientX, int clientY);
-void HostResizeStep(HWND window, int width, int height); // a drag in progress
-void HostResizeEnd(HWND window);
-bool HostIsSizing(HWND window);
-void HostMinimize(HWND window);
-void HostMaximize(HWND window, const RECT& maximizedRect);
-void HostRestore(HWND window, const RECT* restoredRect);
-void HostMoved(HWND window, int x, int y);
-void HostClose(HWND window);
-void HostExpose(HWND window);
-void HostActivateApp(bool active);
-// Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.
-void HostMenuOpened(HWND window);
-void HostMenuClosed(HWND window);
-void HostMenuChosen(HWND window, WORD commandId);
-// Dialog controls: a click on a button or radio button, a user's choice in a
-// combo box, Escape or the close box.
-void HostClickControl(HWND control);
-void HostChooseComboItem(HWND control, int index);
-// The host opened or closed a combo box's list (the user's click, Escape).
-void HostComboDropped(HWND control, bool dropped);
-// The character a control's text marks with & as its mnemonic, upper case;
-// 0 when it has none ("&&" is a plain "&").
-char MnemonicOf(const std::string& text);
-void HostDialogCancel(HWND dialog);
-// The open modal dialogs, innermost last.
-const std::vector<HWND>& OpenDialogs();
 
 } // namespace rd::win32

@@ -805,6 +805,15 @@ void HostMoved(HWND window, int x, int y) {
     rect.top = y;
     ApplyWindowRect(*w, rect, SIZE_RESTORED, true);
 }
+void HostFullscreenResized(HWND window, int width, int height) {
+    Window* w = FindWindow(window);
+    if (!w)
+        return;
+    RECT rect = w->rect;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    ApplyWindowRect(*w, rect, SIZE_RESTORED, true);
+}
 void HostClose(HWND window) {
     // A disabled window (the owner of a modal dialog) takes no input.
     const Window* w = FindWindow(window);
@@ -821,6 +830,21 @@ void HostActivateApp(bool active) {
     r.appActive = active;
     for (HWND h : TopLevelWindows())
         SendMessageA(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+bool HostFactsOf(HWND window, HostWindowFacts* facts) {
+    const Window* w = FindWindow(window);
+    if (!w || !facts)
+        return false;
+    facts->rect = w->rect;
+    facts->visible = (w->style & WS_VISIBLE) != 0;
+    facts->disabled = (w->style & WS_DISABLED) != 0;
+    facts->minimized = w->minimized;
+    facts->maximized = w->maximized;
+    facts->dialog = w->isDialog;
+    facts->hasMenu = w->IsTopLevel() && w->menu != nullptr;
+    facts->menuBarHeight = MenuBarHeightOf(*w);
+    return true;
 }
 
 HWND KeyboardTarget() {

@@ -5,8 +5,10 @@ rd_add_test(d3d9_device_tests
     ${CMAKE_CURRENT_LIST_DIR}/device_lifecycle_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_pixels_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp
-  LIBS rd_platform rd_test_machine)
+  LIBS rd_platform rd_test_machine
+  PROGRAM_RESOURCES)
 
 rd_add_test(d3d9_real_machine_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/real_machine_test.cpp
-  LIBS rd_shell rd_catalog rd_platform)
+  LIBS rd_shell rd_catalog rd_platform
+  PROGRAM_RESOURCES)

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
 #include "test_machine.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/win32.h"
 #include "test_machine.h"
@@ -148,9 +148,9 @@ TEST_F(DeviceWindow, FullscreenDeviceIsLostWhileTheWindowIsMinimised) {
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
     // The display lost (as after Alt+Tab) loses it too.
-    rd::host::ForceDeviceLoss(window, true);
+    rd::host::ForceDisplayLoss(window, true);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    rd::host::ForceDeviceLoss(window, false);
+    rd::host::ForceDisplayLoss(window, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

@@ -1,6 +1,6 @@
 // The DirectX error trace and the buffers D3DX hands out.
 #include "platform/d3dx/d3dx9.h"
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 
 #include <gtest/gtest.h>
 

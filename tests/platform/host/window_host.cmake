@@ -2,8 +2,9 @@
 # the script's frame triggers.
 rd_add_test(rd_window_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_host_test.cpp
-  LIBS rd_platform rd_resources
-  LABELS platform)
+  LIBS rd_platform
+  LABELS platform
+  PROGRAM_RESOURCES)
 
 # The interactive host on its own Xvfb, driven with xdotool (see the script).
 add_test(NAME rd_window_interactive_xvfb

@@ -4,7 +4,7 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/win32.h"
 
@@ -145,11 +145,20 @@ TEST_F(WindowHost, AFrameDrawnIntoTheWindowReadsBackAndOutlivesAWindowSurface) {
 
 TEST_F(WindowHost, AForcedDeviceLossLastsUntilLifted) {
     EXPECT_FALSE(rd::host::HasLostDisplay(window));
-    rd::host::ForceDeviceLoss(window, true);
+    rd::host::ForceDisplayLoss(window, true);
     EXPECT_TRUE(rd::host::HasLostDisplay(window));
-    rd::host::ForceDeviceLoss(window, false);
+    rd::host::ForceDisplayLoss(window, false);
     EXPECT_FALSE(rd::host::HasLostDisplay(window));
-    EXPECT_EQ(rd::host::CurrentHostKind(), rd::host::HostKind::Headless);
+}
+
+// The headless host runs only when asked for; once SDL's video has started,
+// no other host can be asked for, and a name no host has is refused.
+TEST_F(WindowHost, TheHostIsPickedOnceByName) {
+    EXPECT_STREQ(rd::host::CurrentHostName(), "headless");
+    EXPECT_FALSE(rd::host::UseHost("sdl"));
+    EXPECT_FALSE(rd::host::UseHost("no such host"));
+    EXPECT_FALSE(rd::host::UseHost(nullptr));
+    EXPECT_STREQ(rd::host::CurrentHostName(), "headless");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
 
 namespace rd::test {

@@ -4,5 +4,6 @@ rd_add_test(rd_windows_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test_support.cpp
           ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp
-  LIBS rd_platform rd_resources
-  LABELS platform)
+  LIBS rd_platform
+  LABELS platform
+  PROGRAM_RESOURCES)

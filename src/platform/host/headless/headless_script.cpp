@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/host/headless.h"
+#include "platform/host/headless/headless.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/host/host_state.h"
-#include "platform/win32/window_internal.h"
+#include "platform/win32/host_entry.h"
+#include "platform/win32/win32.h"
 
 namespace rd::host {
 
@@ -17,7 +19,7 @@ struct ScriptState {
     int idleTimeoutMs = 10000;
     bool running = false; // a step is being performed
 };
-ScriptState& S() {
+ScriptState& Script() {
     static ScriptState state;
     return state;
 }
@@ -29,8 +31,8 @@ ScriptState& S() {
 
 HWND MainWindow() {
     for (HWND h : win32::TopLevelWindows()) {
-        const win32::Window* w = win32::FindWindow(h);
-        if (!w->isDialog)
+        win32::HostWindowFacts facts;
+        if (win32::HostFactsOf(h, &facts) && !facts.dialog)
             return h;
     }
     return nullptr;
@@ -41,7 +43,8 @@ HWND TargetOf(const ScriptAction& a) {
 }
 
 HWND OpenDialog(const ScriptAction& a) {
-    if (a.window && win32::FindWindow(a.window) && win32::FindWindow(a.window)->isDialog)
+    win32::HostWindowFacts facts;
+    if (a.window && win32::HostFactsOf(a.window, &facts) && facts.dialog)
         return a.window;
     const auto& open = win32::OpenDialogs();
     if (open.empty())
@@ -58,12 +61,12 @@ HWND Control(const ScriptAction& a) {
 
 // Sizes a border drag goes through on its way to the final one.
 void Drag(HWND window, int clientWidth, int clientHeight) {
-    win32::Window* w = win32::FindWindow(window);
-    if (!w)
+    win32::HostWindowFacts w;
+    if (!win32::HostFactsOf(window, &w))
         ScriptError("no window to drag", 0);
-    const int menu = win32::MenuBarHeightOf(*w);
-    const int fromW = w->rect.right - w->rect.left;
-    const int fromH = w->rect.bottom - w->rect.top;
+    const int menu = w.menuBarHeight;
+    const int fromW = w.rect.right - w.rect.left;
+    const int fromH = w.rect.bottom - w.rect.top;
     const int toW = clientWidth;
     const int toH = clientHeight + menu;
     constexpr int kSteps = 4;
@@ -71,9 +74,9 @@ void Drag(HWND window, int clientWidth, int clientHeight) {
         const int width = fromW + (toW - fromW) * i / kSteps;
         const int height = fromH + (toH - fromH) * i / kSteps;
         win32::HostResizeStep(window, width, height);
-        if (!(w = win32::FindWindow(window)))
+        if (!win32::HostFactsOf(window, &w))
             return;
-        SetHostWindowRect(window, w->rect);
+        SetHostWindowRect(window, w.rect);
     }
     win32::HostResizeEnd(window);
 }
@@ -83,8 +86,8 @@ void Move(HWND window, int x, int y) {
         ScriptError("no window to move", 0);
     SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
     win32::HostMoved(window, x, y);
-    if (const win32::Window* w = win32::FindWindow(window))
-        SetHostWindowRect(window, w->rect);
+    if (win32::HostWindowFacts w; win32::HostFactsOf(window, &w))
+        SetHostWindowRect(window, w.rect);
     if (IsWindow(window))
         SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
 }
@@ -162,12 +165,7 @@ void PerformAction(const ScriptAction& a) {
         break;
     case ScriptActionKind::SelectComboText: {
         const HWND control = Control(a);
-        const win32::Window* c = win32::FindWindow(control);
-        int index = -1;
-        for (size_t i = 0; i < c->items.size() && index < 0; ++i) {
-            if (c->items[i].text == a.text)
-                index = static_cast<int>(i);
-        }
+        const int index = win32::HostComboItemIndex(control, a.text);
         if (index < 0) {
             std::fprintf(stderr, "headless script: combo box %d has no item \"%s\"\n", a.a,
                          a.text.c_str());
@@ -196,7 +194,7 @@ void PerformAction(const ScriptAction& a) {
 }
 
 bool RunDueSteps(bool queueDry) {
-    auto& s = S();
+    auto& s = Script();
     if (s.running)
         return false;
     bool ran = false;
@@ -214,23 +212,17 @@ bool RunDueSteps(bool queueDry) {
     return ran;
 }
 
-bool HeadlessQueueDry() {
-    return Headless() && RunDueSteps(true);
-}
-void HeadlessDialogOpened(HWND /*dialog*/) {}
-void FramePresented(HWND /*window*/) {}
-int HeadlessIdleTimeoutMs() {
-    if (!Headless())
-        return -1;
-    return S().idleTimeoutMs;
+int ScriptIdleTimeoutMs() {
+    return Script().idleTimeoutMs;
 }
 
 void RunScript(std::vector<ScriptStep> steps) {
-    S().steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+    Script().steps.assign(std::make_move_iterator(steps.begin()),
+                          std::make_move_iterator(steps.end()));
 }
 void AppendScript(std::vector<ScriptStep> steps) {
     for (auto& step : steps)
-        S().steps.push_back(std::move(step));
+        Script().steps.push_back(std::move(step));
 }
 HWND CurrentDialog() {
     const auto& open = win32::OpenDialogs();
@@ -238,14 +230,14 @@ HWND CurrentDialog() {
 }
 
 bool ScriptFinished() {
-    return S().steps.empty();
+    return Script().steps.empty();
 }
 void SetIdleTimeout(int milliseconds) {
-    S().idleTimeoutMs = milliseconds;
+    Script().idleTimeoutMs = milliseconds;
 }
 
 void ResetHeadless() {
-    S().steps.clear();
+    Script().steps.clear();
     SetFrameHook(nullptr);
     RecordedMessageBoxes().clear();
     ResetPresentedFrameCount();

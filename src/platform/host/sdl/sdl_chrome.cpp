@@ -5,7 +5,6 @@
 // the frame, since it runs window procedures that may change the controls.
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -15,14 +14,14 @@
 
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
+#include "platform/host/dialog_font.h"
 #include "platform/host/host_state.h"
-#include "platform/win32/window_internal.h"
+#include "platform/host/sdl/sdl_host.h"
+#include "platform/win32/host_entry.h"
 
 namespace rd::host {
 
 namespace {
-
-constexpr float kFontPixels = 13.0f;
 
 enum class ActionKind { MenuOpened, MenuClosed, MenuChosen, Click, ChooseItem };
 struct ChromeAction {
@@ -33,44 +32,6 @@ struct ChromeAction {
 std::vector<ChromeAction>& Actions() {
     static std::vector<ChromeAction> actions;
     return actions;
-}
-
-// The dialog font "MS Shell Dlg" is a sans-serif face; fontconfig picks the
-// machine's (Liberation Sans on Debian, metric-compatible with Arial).
-const std::string& FontPath() {
-    static const std::string path = [] {
-        std::string found;
-        if (!FcInit())
-            return found;
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
-        if (!pattern)
-            return found;
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                found = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-        return found;
-    }();
-    return path;
-}
-
-ImFont* AddChromeFont(ImFontAtlas* atlas) {
-    const std::string& path = FontPath();
-    ImFont* font = nullptr;
-    if (!path.empty())
-        font = atlas->AddFontFromFileTTF(path.c_str(), kFontPixels);
-    if (!font) {
-        ImFontConfig config;
-        config.SizePixels = kFontPixels;
-        font = atlas->AddFontDefault(&config);
-    }
-    return font;
 }
 
 // "E&xit\tESC" → label "Exit", shortcut "ESC"; "&&" stays one "&".
@@ -101,7 +62,7 @@ bool EnsureChrome(HostWindow& w) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    AddChromeFont(io.Fonts);
+    AddDialogFont(io.Fonts);
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 0.0f;
@@ -118,25 +79,24 @@ bool EnsureChrome(HostWindow& w) {
     return w.chromeReady;
 }
 
-void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
-    const win32::Menu* menu = win32::FindMenu(layer.menu);
+void DrawMenuBar(HostWindow& w, const win32::HostWindowFacts& layer) {
+    std::vector<win32::HostMenuItem> menu;
+    const bool hasMenu = win32::HostMenuBar(w.window, &menu);
     bool open = false;
     // The owner of a modal dialog shows its menu bar but takes no clicks.
-    const bool disabled = (layer.style & WS_DISABLED) != 0;
+    const bool disabled = layer.disabled;
     if (disabled)
         ImGui::BeginDisabled();
-    if (menu && ImGui::BeginMainMenuBar()) {
+    if (hasMenu && ImGui::BeginMainMenuBar()) {
         int index = 0;
-        for (const win32::MenuItem& item : menu->items) {
+        for (const win32::HostMenuItem& item : menu) {
             ImGui::PushID(index++);
             const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
             if (item.flags & MF_POPUP) {
-                const win32::Menu* popup = win32::FindMenu(item.popup);
                 if (ImGui::BeginMenu(Label(item.text).c_str(), enabled)) {
                     open = true;
                     int sub = 0;
-                    for (const win32::MenuItem& entry :
-                         popup ? popup->items : std::vector<win32::MenuItem>{}) {
+                    for (const win32::HostMenuItem& entry : item.items) {
                         ImGui::PushID(sub++);
                         if (entry.flags & MF_SEPARATOR) {
                             ImGui::Separator();
@@ -167,7 +127,7 @@ void DrawMenuBar(HostWindow& w, const win32::Window& layer) {
     }
 }
 
-void DrawGroupBox(const win32::Window& c, const ImVec2& origin) {
+void DrawGroupBox(const win32::HostControl& c, const ImVec2& origin) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float half = ImGui::GetFontSize() * 0.5f;
     const ImVec2 a(origin.x + c.rect.left, origin.y + c.rect.top + half);
@@ -181,7 +141,7 @@ void DrawGroupBox(const win32::Window& c, const ImVec2& origin) {
     draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
 }
 
-void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int height) {
+void DrawDialog(HostWindow& w, int width, int height) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -192,12 +152,11 @@ void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int heigh
     const ImVec2 origin = ImGui::GetWindowPos();
     bool popupOpen = false;
     int index = 0;
-    for (HWND handle : dialog.children) {
-        const win32::Window* c = win32::FindWindow(handle);
-        if (!c || !(c->style & WS_VISIBLE))
-            continue;
+    for (const win32::HostControl& control : win32::HostDialogControls(w.window)) {
+        const win32::HostControl* c = &control;
+        const HWND handle = c->handle;
         ImGui::PushID(index++);
-        const bool disabled = (c->style & WS_DISABLED) != 0;
+        const bool disabled = c->disabled;
         if (disabled)
             ImGui::BeginDisabled();
         const ImVec2 pos(static_cast<float>(c->rect.left), static_cast<float>(c->rect.top));
@@ -234,7 +193,7 @@ void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int heigh
             ImGui::SetNextItemWidth(size.x);
             const char* preview =
                 (c->selection >= 0 && c->selection < static_cast<int>(c->items.size()))
-                    ? c->items[static_cast<size_t>(c->selection)].text.c_str()
+                    ? c->items[static_cast<size_t>(c->selection)].c_str()
                     : "";
             // The template's height is the height of the open list.
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, size.y));
@@ -242,7 +201,7 @@ void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int heigh
                 popupOpen = true;
                 for (int i = 0; i < static_cast<int>(c->items.size()); ++i) {
                     ImGui::PushID(i);
-                    if (ImGui::Selectable(c->items[static_cast<size_t>(i)].text.c_str(),
+                    if (ImGui::Selectable(c->items[static_cast<size_t>(i)].c_str(),
                                           i == c->selection))
                         Actions().push_back({ActionKind::ChooseItem, handle, i});
                     ImGui::PopID();
@@ -262,24 +221,9 @@ void DrawDialog(HostWindow& w, const win32::Window& dialog, int width, int heigh
 
 } // namespace
 
-SIZE DialogBaseUnits() {
-    // As the platform measures them: the average width of the 52 letters,
-    // rounded, and the font's height.
-    static const SIZE units = [] {
-        ImFontAtlas atlas;
-        ImFont* font = AddChromeFont(&atlas);
-        atlas.Build();
-        const ImVec2 s = font->CalcTextSizeA(
-            kFontPixels, FLT_MAX, 0.0f, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        const LONG cx = (static_cast<LONG>(s.x) / 26 + 1) / 2;
-        return SIZE{cx > 0 ? cx : 6, static_cast<LONG>(kFontPixels)};
-    }();
-    return units;
-}
-
 void DrawChrome(HostWindow& w, int width, int height) {
-    const win32::Window* layer = win32::FindWindow(w.window);
-    if (!layer || (!w.dialog && !layer->menu && !w.menuOpen))
+    win32::HostWindowFacts layer;
+    if (!win32::HostFactsOf(w.window, &layer) || (!w.dialog && !layer.hasMenu && !w.menuOpen))
         return;
     if (!EnsureChrome(w))
         return;
@@ -295,9 +239,9 @@ void DrawChrome(HostWindow& w, int width, int height) {
         w.closePopups = false;
     }
     if (w.dialog)
-        DrawDialog(w, *layer, width, height);
+        DrawDialog(w, width, height);
     else
-        DrawMenuBar(w, *layer);
+        DrawMenuBar(w, layer);
     ImGui::Render();
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -30,9 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_frames.h"
 #include "platform/win32/win32_types.h"
 
 namespace rd::host {
+
+// Picks the headless host (see UseHost).
+bool UseHeadlessHost();
 
 struct RecordedMessageBox {
     HWND owner;
@@ -187,23 +191,10 @@ void PerformAction(const ScriptAction& action);
 // The innermost open modal dialog (for a test's Call steps), or nullptr.
 HWND CurrentDialog();
 
-// [SECTION] Frames
-// Called at every PresentFrame, after the frame is shown: the capture tool
-// advances the scripted clock there and reads the frame.
-using FrameHook = std::function<void(HWND window, int frameNumber)>;
-void SetFrameHook(FrameHook hook);
-// Frames presented so far (all windows).
-int PresentedFrameCount();
-// The last frame presented to `window` as RGBA8, top row first; false when
-// none was presented (or it was forgotten). Also works on the interactive host.
-bool ReadLastFrame(HWND window, std::vector<std::uint8_t>* rgba, int* width, int* height);
-// Whether that frame was drawn straight into the window's framebuffer (and
-// not handed over as a texture to copy).
-bool FrameDrawnInWindow(HWND window);
-
-// The device on `window` is lost (as after Alt+Tab from fullscreen) until
-// called again with false: HasLostDisplay reports it.
-void ForceDeviceLoss(HWND window, bool lost);
+// [SECTION] Display loss
+// The display of `window` is gone from under its device (as after Alt+Tab
+// from fullscreen) until called again with false: HasLostDisplay reports it.
+void ForceDisplayLoss(HWND window, bool lost);
 
 // [SECTION] Housekeeping
 // How long a wait with an empty queue and a finished script may last before

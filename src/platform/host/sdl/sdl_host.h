@@ -1,0 +1,21 @@
+// The sdl host's own parts, shared by its files: the chrome (menu bar and
+// dialog controls drawn with Dear ImGui). Platform-internal.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/host/host_state.h"
+
+namespace rd::host {
+
+// [SECTION] Chrome (sdl_chrome.cpp)
+void DrawChrome(HostWindow& w, int drawableWidth, int drawableHeight);
+void ReleaseChrome(HostWindow& w);
+void ChromeEvent(HostWindow& w, const SDL_Event& event);
+// An open menu or list takes the keyboard.
+bool ChromeWantsKeyboard(const HostWindow& w);
+// The actions the user took in the chrome during the last frame are applied
+// after it, outside ImGui, since they run window procedures.
+void ApplyChromeActions();
+
+} // namespace rd::host
