@@ -175,6 +175,11 @@ Uint32 EventWindowId(const SDL_Event& e) {
 } // namespace
 
 void HandleEvent(const SDL_Event& e) {
+    // SDL turns SIGINT and SIGTERM (and a session's end) into SDL_QUIT.
+    if (e.type == SDL_QUIT) {
+        win32::HostEndSession();
+        return;
+    }
     HostWindow* hw = FindBySdlId(EventWindowId(e));
     if (!hw)
         return;

@@ -80,6 +80,10 @@ void HostMoved(HWND window, int x, int y);
 // A fullscreen switch resized the window to width × height at once (no drag).
 void HostFullscreenResized(HWND window, int width, int height);
 void HostClose(HWND window);
+// The session asks the program to end (SIGINT, SIGTERM, logout): open
+// dialogs are cancelled and the program's windows closed as by their close
+// box.
+void HostEndSession();
 void HostExpose(HWND window);
 void HostActivateApp(bool active);
 // Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.

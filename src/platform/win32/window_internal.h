@@ -10,6 +10,7 @@
 // parent's client coordinates.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -93,6 +94,9 @@ int MenuBarHeightOf(const Window& w);
 // Calls the window's procedure (a dialog's goes through its dialog procedure
 // first). Safe when the window goes away during the call.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// How many calls of window procedures there have been: a wait for messages
+// sees by it that the host's events were handled as sent messages.
+std::uint64_t ProcedureCalls();
 
 // Creates a window record of any kind (class windows, dialogs, controls)
 // with the platform's creation messages; `prepared` carries a dialog's or
