@@ -28,7 +28,7 @@ no_display() { # NAME DISPLAY-OR-EMPTY EXPECTED-NAME
   [ "$app_rc" -ne 0 ] || fail "$name: exit code 0"
   grep -qF -- "$expect" "$scratch/$name.log" || fail "$name: no message naming $expect"
   grep -q "roughdiffuse-capture" "$scratch/$name.log" || fail "$name: no word of the capture tool"
-  echo "ok: $name: $(head -1 "$scratch/$name.log")"
+  echo "ok: $name: $(grep -m1 -i display "$scratch/$name.log")"
 }
 no_display display-gone "$dead_display" "$dead_display"
 no_display display-unset "" "DISPLAY"

@@ -124,10 +124,24 @@ bool EnsureVideo(const char** error) {
     // The window layer decides when the program ends, not SDL.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (s.videoFailed) {
         if (error)
-            *error = SDL_GetError();
-        std::fprintf(stderr, "host: no video: %s\n", SDL_GetError());
+            *error = s.videoError.c_str();
+        return false;
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const HostDriver& host = CurrentHost();
+    const char* problem = started ? nullptr : SDL_GetError();
+    if (host.VideoProblem)
+        problem = host.VideoProblem(problem);
+    if (problem) {
+        s.videoFailed = true;
+        s.videoError = problem;
+        if (started)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        std::fprintf(stderr, "%s\n", s.videoError.c_str());
+        if (error)
+            *error = s.videoError.c_str();
         return false;
     }
     // The OpenGL library stays loaded for the whole run: otherwise SDL

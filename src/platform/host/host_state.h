@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -67,6 +68,10 @@ struct HostWindow {
 
 struct HostState {
     bool videoReady = false;
+    // SDL's video could not start for the host, or started on a driver the
+    // host does not run on: the reason, said once; no second attempt.
+    bool videoFailed = false;
+    std::string videoError;
     const HostDriver* driver = nullptr; // picked at the first CurrentHost()
     const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/host/host_driver.h"
 #include "platform/host/host_state.h"
@@ -24,6 +26,34 @@ struct SdlHostState {
 SdlHostState& SdlState() {
     static SdlHostState state;
     return state;
+}
+
+// [SECTION] Video
+// The sdl host shows windows on a display. SDL falls back to its offscreen
+// driver when no display can be opened; the windows would then be shown
+// nowhere and the program would wait for input that never comes, so the
+// host refuses, naming the display it was given.
+const char* VideoProblem(const char* sdlError) {
+    const char* driver = sdlError ? nullptr : SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return nullptr;
+    static std::string message;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string display;
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        display = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else {
+        display = "cannot open the display";
+        if (x11 && *x11)
+            display += std::string(" DISPLAY=") + x11;
+        if (wayland && *wayland)
+            display += std::string(" WAYLAND_DISPLAY=") + wayland;
+    }
+    message = display + " (SDL: " + (sdlError ? sdlError : "only its offscreen driver started") +
+              "). The program's windows need a desktop; without one, "
+              "roughdiffuse-capture draws the program's frames into a picture.";
+    return message.c_str();
 }
 
 // [SECTION] Windows
@@ -245,6 +275,7 @@ const HostDriver kSdlHost = {
     .description = "windows on the desktop (SDL2)",
     .sdlVideoDriver = nullptr,
     .swapKeepsBackBuffer = false,
+    .VideoProblem = sdl::VideoProblem,
     .RealiseWindow = sdl::RealiseWindow,
     .DestroyWindow = sdl::DestroyWindow,
     .SetWindowRect = SetSdlWindowRect,
