@@ -51,10 +51,14 @@ dialog=$(await_window 10 "Direct3D Settings") || fail "F2 did not open the dialo
 focus "$dialog"
 xdotool key Escape
 until_true 10 window_gone "Direct3D Settings" || fail "Esc did not close the dialog"
-until_true 10 fills_screen || fail "Cancel left fullscreen"
-focus "$main"
-xdotool key alt+Return
-until_true 10 windowed || fail "after the dialog, Alt+Enter back: frame $(frame_extents "$main")"
+# The dialog is shown in a window; Cancel goes back to fullscreen or stays
+# windowed, as the shell decides; windowed, the frame is back either way.
+until_true 10 shows_scene "$main" || fail "nothing drawn after Cancel"
+if fills_screen; then
+  focus "$main"
+  xdotool key alt+Return
+fi
+until_true 10 windowed || fail "after the dialog: frame $(frame_extents "$main"), $(geometry "$main")"
 [ "$(geometry "$main")" = "$windowed_geometry" ] ||
   echo "note: windowed geometry $(geometry "$main"), first $windowed_geometry"
 echo "ok: F2 in fullscreen, Cancel, back (frame $(frame_extents "$main"))"

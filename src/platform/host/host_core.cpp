@@ -232,6 +232,8 @@ bool FramebufferTakesFrames() {
 } // namespace
 
 bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
+    w.bordered = desc.bordered;
+    w.resizable = desc.resizable;
     SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
@@ -305,6 +307,8 @@ void SetSdlWindowRect(HostWindow& w, const RECT& rect) {
 }
 
 void SetSdlWindowStyle(HostWindow& w, bool bordered, bool resizable) {
+    w.bordered = bordered;
+    w.resizable = resizable;
     SDL_SetWindowBordered(w.sdl, bordered ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(w.sdl, resizable ? SDL_TRUE : SDL_FALSE);
 }

@@ -24,6 +24,10 @@ struct HostWindow {
     SDL_GLContext gl = nullptr;
     Uint32 sdlId = 0;
     bool dialog = false;
+    // The style the window layer asked for last (a fullscreen window shows
+    // it once it is windowed again).
+    bool bordered = true;
+    bool resizable = false;
 
     // The device's last presented frame (a texture of the device's, in this
     // window's context) and the GDI image shown until the next frame.

@@ -118,9 +118,13 @@ bool DisplayOrigin(const HostWindow& w, POINT* origin) {
 
 void SetFullscreen(HostWindow& w, const FullscreenMode* mode) {
     if (!mode) {
-        // The caller puts the window back where it was.
-        if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN)
+        // The caller puts the window back where it was. SDL ignores a
+        // border asked for while the window is fullscreen, so the window
+        // layer's style is applied again now that it is not.
+        if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) {
             SDL_SetWindowFullscreen(w.sdl, 0);
+            SetSdlWindowStyle(w, w.bordered, w.resizable);
+        }
         return;
     }
     const int display = DisplayIndexOf(w);
