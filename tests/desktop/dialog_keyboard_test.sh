@@ -40,8 +40,24 @@ xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL ||
   fail "the dialog is not modal: $(xprop -id "$dialog" _NET_WM_STATE)"
 actions=$(xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS)
 case $actions in
-*MINIMIZE* | *MAXIMIZE*) fail "the window manager offers $actions" ;;
+*MAXIMIZE*) fail "the window manager offers $actions" ;;
 esac
+# Openbox keeps minimising for every window it manages (it leaves the Motif
+# functions for minimise and maximise aside on purpose) but shows no button
+# for what the Motif decorations leave out (bits 5 and 6, minimise and
+# maximise).
+motif=$(xprop -id "$dialog" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
+IFS=, read -r _ _ decorations _ <<<"$motif"
+[ -n "$decorations" ] && [ $((decorations & 1)) -eq 0 ] && [ $((decorations & 0x60)) -eq 0 ] ||
+  fail "the dialog's decorations include minimise or maximise ($motif)"
+# Above its owner, and the owner gives the focus to its modal dialog.
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# *//p' | tr -d ' ')
+main_at=$(tr , '\n' <<<"$stacking" | grep -nx "$(printf '0x%x' "$main")" | cut -d: -f1)
+dialog_at=$(tr , '\n' <<<"$stacking" | grep -nx "$(printf '0x%x' "$dialog")" | cut -d: -f1)
+[ -n "$main_at" ] && [ -n "$dialog_at" ] && [ "$dialog_at" -gt "$main_at" ] ||
+  fail "the dialog is not above main ($stacking)"
+xdotool windowactivate "$main" 2>/dev/null
+until_true 3 is_focused "$dialog" || fail "main took the focus from its modal dialog"
 echo "ok: a modal dialog of main to the window manager"
 
 # Mnemonic and Enter: fullscreen.

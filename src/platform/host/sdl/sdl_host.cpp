@@ -73,6 +73,10 @@ void DestroyWindow(HostWindow& w) {
 
 void SetWindowVisible(HostWindow& w, bool visible) {
     if (visible) {
+        // SDL writes the window's Motif hints with its style, so a dialog's
+        // are set again just before it is mapped.
+        if (w.dialog && !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_SHOWN))
+            MarkModalDialog(w.sdl);
         SDL_ShowWindow(w.sdl);
         SDL_RaiseWindow(w.sdl);
     } else {

@@ -18,4 +18,11 @@ bool ChromeWantsKeyboard(const HostWindow& w);
 // after it, outside ImGui, since they run window procedures.
 void ApplyChromeActions();
 
+// [SECTION] X11 (sdl_x11.cpp): nothing happens on other video drivers
+// The window is a modal dialog of its owner to the window manager: called
+// before it is first shown.
+void MarkModalDialog(SDL_Window* dialog);
+// The Xft.dpi resource of the window's display; 0 when it has none.
+float X11ResourceDpi(SDL_Window* window);
+
 } // namespace rd::host
