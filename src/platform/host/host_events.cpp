@@ -23,11 +23,28 @@ bool ChromeOpen(const HostWindow& w) {
     return CurrentHost().ChromeOpen && CurrentHost().ChromeOpen(w);
 }
 
-int VirtualKey(SDL_Keycode key) {
+// The letter or digit of the key's position on a US layout, or 0.
+int PositionLetterOrDigit(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return '1' + (code - SDL_SCANCODE_1);
+    if (code == SDL_SCANCODE_0)
+        return '0';
+    return 0;
+}
+
+int VirtualKey(const SDL_Keysym& keysym) {
+    const SDL_Keycode key = keysym.sym;
     if (key >= SDLK_a && key <= SDLK_z)
         return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9)
         return '0' + (key - SDLK_0);
+    // As on the platform: where the layout puts no Latin letter or digit on
+    // a letter or digit key (Cyrillic, Greek, AZERTY's top row), the virtual
+    // key is the one of the key's place on a US layout.
+    if (const int positional = PositionLetterOrDigit(keysym.scancode))
+        return positional;
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return VK_F1 + (key - SDLK_F1);
     switch (key) {
@@ -194,7 +211,7 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        const int vk = VirtualKey(e.key.keysym.sym);
+        const int vk = VirtualKey(e.key.keysym);
         const bool down = e.type == SDL_KEYDOWN;
         // A key the host takes (for an open menu or list) is not the
         // program's; its release still clears the key state.
