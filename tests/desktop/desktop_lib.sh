@@ -7,6 +7,10 @@
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && [ -n "${scratch:-}" ]; then
+    import -window root "$scratch/failure.png" 2>/dev/null &&
+      echo "the screen at the failure: $scratch/failure.png" >&2
+  fi
   if [ -n "${app_log:-}" ] && [ -s "$app_log" ]; then
     echo "--- the program said:" >&2
     tail -n 40 "$app_log" >&2

@@ -19,7 +19,10 @@ main=$(await_window 30 main) || fail "no window titled main"
 until_true 20 shows_scene "$main" || fail "the window does not show the scene"
 
 fills_screen() { [ "$(geometry "$main")" = "0 0 1024 768" ]; }
-not_fullscreen() { ! fills_screen; }
+# Back in the window it was, with its frame (the window manager is done).
+windowed_again() {
+  [ "$(geometry "$main")" = "$before" ] && [ "$(frame_extents "$main")" != 0,0,0,0 ]
+}
 closed() { window_gone "Direct3D Settings"; }
 sized() { read -r _ _ w h < <(geometry "$main") && [ "$w $h" = "$1 $2" ]; }
 minimized() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
@@ -38,12 +41,14 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
   until_true 10 closed || fail "cycle $cycle: Esc left the dialog open"
 
   step Alt+Enter
+  before=$(geometry "$main")
   focus "$main"
   xdotool key alt+Return
   until_true 10 fills_screen || fail "cycle $cycle: no fullscreen"
   focus "$main"
   xdotool key alt+Return
-  until_true 10 not_fullscreen || fail "cycle $cycle: no window again"
+  until_true 10 windowed_again ||
+    fail "cycle $cycle: not back in the window at $before: $(geometry "$main"), $(frame_extents "$main")"
 
   step resize
   if ((cycle % 2)); then size=(600 450); else size=(512 531); fi

@@ -309,7 +309,11 @@ void SetSdlWindowRect(HostWindow& w, const RECT& rect) {
 void SetSdlWindowStyle(HostWindow& w, bool bordered, bool resizable) {
     w.bordered = bordered;
     w.resizable = resizable;
+    const bool wasBorderless = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_BORDERLESS) != 0;
     SDL_SetWindowBordered(w.sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    // A frame given back is placed by the window manager as a new one is.
+    if (wasBorderless && !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_BORDERLESS))
+        w.awaitingPlacement = true;
     SDL_SetWindowResizable(w.sdl, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -356,6 +360,9 @@ void SetHostWindowStyle(HWND window, bool bordered, bool resizable) {
 
 void SetHostWindowVisible(HWND window, bool visible) {
     if (HostWindow* w = Find(window)) {
+        if (visible && !w->everShown && !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN))
+            w->awaitingPlacement = true;
+        w->everShown = w->everShown || visible;
         CurrentHost().SetWindowVisible(*w, visible);
         if (visible)
             w->repaintFrames = 2;

@@ -132,6 +132,18 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
         }
         break;
     case SDL_WINDOWEVENT_MOVED:
+        if (hw.awaitingPlacement && !w->minimized && !w->maximized) {
+            // A window manager puts a new window's frame where the program
+            // asked for the window, which moves the content by the frame's
+            // size. The content goes where the window layer has it, so that
+            // the rectangle the program reads is where the window is (and a
+            // later SetWindowPos with it moves nothing).
+            hw.awaitingPlacement = false;
+            if (e.data1 != w->rect.left || e.data2 != w->rect.top) {
+                CurrentHost().SetWindowRect(hw, w->rect);
+                break;
+            }
+        }
         if (!w->minimized && (e.data1 != w->rect.left || e.data2 != w->rect.top))
             win32::HostMoved(h, e.data1, e.data2);
         break;

@@ -28,6 +28,10 @@ struct HostWindow {
     // it once it is windowed again).
     bool bordered = true;
     bool resizable = false;
+    // Shown for the first time, and the window manager has not placed it
+    // yet: where it puts the content is not yet the window layer's word.
+    bool everShown = false;
+    bool awaitingPlacement = false;
 
     // The device's last presented frame (a texture of the device's, in this
     // window's context) and the GDI image shown until the next frame.
