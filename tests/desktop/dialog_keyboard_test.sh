@@ -58,6 +58,13 @@ dialog_at=$(tr , '\n' <<<"$stacking" | grep -nx "$(printf '0x%x' "$dialog")" | c
   fail "the dialog is not above main ($stacking)"
 xdotool windowactivate "$main" 2>/dev/null
 until_true 3 is_focused "$dialog" || fail "main took the focus from its modal dialog"
+# Minimised all the same (openbox offers it for every window), the dialog
+# comes back at once, with its owner.
+dialog_shown() { ! xprop -id "$dialog" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN &&
+  ! xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+xdotool windowminimize "$dialog"
+until_true 5 dialog_shown || fail "the minimised dialog stayed out of reach"
+focus "$dialog"
 echo "ok: a modal dialog of main to the window manager"
 
 # Mnemonic and Enter: fullscreen.

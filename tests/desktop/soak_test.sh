@@ -18,15 +18,16 @@ start_program "$program" "$media" "$scratch/program.log"
 main=$(await_window 30 main) || fail "no window titled main"
 until_true 20 shows_scene "$main" || fail "the window does not show the scene"
 
-fills_screen() { [ "$(geometry "$main")" = "0 0 1024 768" ]; }
+fills_screen() { alive && [ "$(geometry "$main")" = "0 0 1024 768" ]; }
 # Back in the window it was, with its frame (the window manager is done).
 windowed_again() {
-  [ "$(geometry "$main")" = "$before" ] && [ "$(frame_extents "$main")" != 0,0,0,0 ]
+  alive && [ "$(geometry "$main")" = "$before" ] && [ "$(frame_extents "$main")" != 0,0,0,0 ]
 }
-closed() { window_gone "Direct3D Settings"; }
-sized() { read -r _ _ w h < <(geometry "$main") && [ "$w $h" = "$1 $2" ]; }
-minimized() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
-restored() { ! minimized && shows_scene "$main"; }
+closed() { alive && window_gone "Direct3D Settings"; }
+sized() { alive && read -r _ _ w h < <(geometry "$main") && [ "$w $h" = "$1 $2" ]; }
+# Each condition fails at once (and the wait ends) when the program is gone.
+minimized() { alive && xprop -id "$main" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+restored() { alive && ! minimized && shows_scene "$main"; }
 rss_kib() { awk '/^VmRSS/{print $2}' "/proc/$app_pid/status"; }
 step() { alive || fail "cycle $cycle: the program died before $1"; }
 

@@ -117,6 +117,16 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
         win32::HostExpose(h);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
+        // A dialog has no minimise box, and the owner of a modal dialog
+        // takes no input: a window manager that minimises them anyway (a
+        // dialog and its owner go together) has them restored at once, so
+        // the dialog the program waits on never goes out of reach and the
+        // window layer sees no minimise it could not have had.
+        if (w->dialog || w->disabled) {
+            if (CurrentHost().SetWindowState)
+                CurrentHost().SetWindowState(hw, SW_RESTORE);
+            break;
+        }
         win32::HostMinimize(h);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:

@@ -67,8 +67,9 @@ struct HostWindow {
     // The sdl host's chrome (sdl/sdl_chrome.cpp)
     ImGuiContext* imgui = nullptr;
     bool chromeReady = false;
-    bool menuOpen = false;    // the menu bar's popup (or a dialog's list), as ImGui shows it
-    bool closePopups = false; // Escape while it is open: close it at the next frame
+    bool menuOpen = false;       // the menu bar's popup (or a dialog's list), as ImGui shows it
+    bool closePopups = false;    // Escape while it is open: close it at the next frame
+    HWND droppedCombo = nullptr; // the dialog's combo box whose list is shown
 
     // A border drag seen as resize events in quick succession
     Uint32 lastResizeTicks = 0;

@@ -60,6 +60,7 @@ const char* VideoProblem(const char* sdlError) {
 bool RealiseWindow(HostWindow& w, const HostWindowDesc& desc, const HostWindow* owner) {
     if (!CreateSdlWindow(w, desc))
         return false;
+    FilterWakeUpErrors(w.sdl);
     if (owner)
         SDL_SetWindowModalFor(w.sdl, owner->sdl);
     return true;

@@ -22,6 +22,9 @@ void ApplyChromeActions();
 // The window is a modal dialog of its owner to the window manager: called
 // before it is first shown.
 void MarkModalDialog(SDL_Window* dialog);
+// Installed at the first window: a BadWindow error of SDL's wake-up message
+// to a window destroyed meanwhile does not end the program.
+void FilterWakeUpErrors(SDL_Window* window);
 // The Xft.dpi resource of the window's display; 0 when it has none.
 float X11ResourceDpi(SDL_Window* window);
 

@@ -1,6 +1,7 @@
-// What the sdl host tells an X11 window manager beyond SDL's own calls: a
-// dialog window is a modal dialog of its owner (its type, its state, and
-// only moving and closing among its functions), and the display's DPI from
+// What the sdl host does on X11 beyond SDL's own calls: a dialog window is a
+// modal dialog of its owner to the window manager (its type, its state, and
+// only moving and closing among its functions), SDL's wake-up messages to a
+// window that is gone are no fatal error, and the display's DPI comes from
 // the Xft.dpi resource that desktops set. On other video drivers (Wayland)
 // none of this applies and nothing is done.
 #include <SDL.h>
@@ -37,7 +38,37 @@ constexpr long kMotifDecorBorder = 1L << 1;
 constexpr long kMotifDecorTitle = 1L << 3;
 constexpr long kMotifDecorMenu = 1L << 4;
 
+// The request code of SendEvent (X_SendEvent of <X11/Xproto.h>, which
+// cannot be included next to the window layer's types).
+constexpr unsigned char kSendEventRequest = 25;
+
+XErrorHandler previousHandler = nullptr;
+
+// SDL ends a wait for events by sending a client message to one of the
+// program's windows on a second connection to the server. When that window
+// is destroyed on the main connection meanwhile (a dialog closed by the key
+// whose event ended the wait), the server may take the destruction first,
+// and Xlib's default handler ends the program over the BadWindow error of
+// that send. Such a message is only a wake-up and nobody waits for it any
+// more: that one error is left aside, every other goes to the handler that
+// was there before.
+int FilterXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == kSendEventRequest)
+        return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
 } // namespace
+
+void FilterWakeUpErrors(SDL_Window* window) {
+    static bool installed = false;
+    Display* display = nullptr;
+    Window x11 = 0;
+    if (installed || !X11Of(window, &display, &x11))
+        return;
+    installed = true;
+    previousHandler = XSetErrorHandler(FilterXError);
+}
 
 void MarkModalDialog(SDL_Window* dialog) {
     Display* display = nullptr;
