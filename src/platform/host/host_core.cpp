@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,8 +198,19 @@ RECT MaximizedRect(HWND window) {
     return DesktopRect();
 }
 
+float ChromeScale() {
+    static float scale = 0.0f;
+    if (scale > 0.0f)
+        return scale;
+    if (!EnsureVideo())
+        return 1.0f;
+    const float dpi = CurrentHost().DisplayDpi ? CurrentHost().DisplayDpi() : 0.0f;
+    scale = dpi > 0.0f ? std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 4.0f) : 1.0f;
+    return scale;
+}
+
 int MenuBarHeight() {
-    return 19;
+    return static_cast<int>(std::lround(19.0f * ChromeScale()));
 }
 
 // [SECTION] SDL windows, for the hosts' hooks

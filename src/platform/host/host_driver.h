@@ -31,6 +31,10 @@ struct HostDriver {
     // when it can. Absent: SDL's own error, and any video driver will do.
     const char* (*VideoProblem)(const char* sdlError);
 
+    // Optional: the display's DPI once video has started (0 when unknown);
+    // absent, the chrome is drawn at 96 DPI.
+    float (*DisplayDpi)();
+
     // [SECTION] Windows
     // Makes w's SDL window and OpenGL context from desc (w.window is set,
     // owner is the owner's record or nullptr); false leaves nothing made.

@@ -113,6 +113,7 @@ const HostDriver kHeadlessHost = {
     .sdlVideoDriver = "offscreen",
     .swapKeepsBackBuffer = true,
     .VideoProblem = nullptr,
+    .DisplayDpi = nullptr,
     .RealiseWindow = headless::RealiseWindow,
     .DestroyWindow = headless::DestroyWindow,
     .SetWindowRect = SetSdlWindowRect,

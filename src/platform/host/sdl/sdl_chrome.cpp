@@ -129,6 +129,9 @@ bool EnsureChrome(HostWindow& w) {
     style.FrameBorderSize = 1.0f;
     style.WindowBorderSize = 0.0f;
     style.FramePadding = ImVec2(6.0f, 3.0f);
+    // Sizes follow the display's DPI with the font (the menu bar's height
+    // stays the font's plus the padding: MenuBarHeight).
+    style.ScaleAllSizes(ChromeScale());
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
     style.Colors[ImGuiCol_MenuBarBg] = ImVec4(0.96f, 0.96f, 0.96f, 1.0f);
     w.chromeReady =

@@ -56,6 +56,17 @@ const char* VideoProblem(const char* sdlError) {
     return message.c_str();
 }
 
+float DisplayDpi() {
+    const float resource = X11ResourceDpi();
+    if (resource > 0.0f)
+        return resource;
+    float horizontal = 0.0f;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24.0f &&
+        horizontal <= 960.0f)
+        return horizontal;
+    return 0.0f;
+}
+
 // [SECTION] Windows
 bool RealiseWindow(HostWindow& w, const HostWindowDesc& desc, const HostWindow* owner) {
     if (!CreateSdlWindow(w, desc))
@@ -285,6 +296,7 @@ const HostDriver kSdlHost = {
     .sdlVideoDriver = nullptr,
     .swapKeepsBackBuffer = false,
     .VideoProblem = sdl::VideoProblem,
+    .DisplayDpi = sdl::DisplayDpi,
     .RealiseWindow = sdl::RealiseWindow,
     .DestroyWindow = sdl::DestroyWindow,
     .SetWindowRect = SetSdlWindowRect,

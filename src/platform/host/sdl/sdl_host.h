@@ -25,7 +25,8 @@ void MarkModalDialog(SDL_Window* dialog);
 // Installed at the first window: a BadWindow error of SDL's wake-up message
 // to a window destroyed meanwhile does not end the program.
 void FilterWakeUpErrors(SDL_Window* window);
-// The Xft.dpi resource of the window's display; 0 when it has none.
-float X11ResourceDpi(SDL_Window* window);
+// The Xft.dpi resource of the display SDL's X11 driver runs on; 0 when it
+// has none (or SDL runs on another driver).
+float X11ResourceDpi();
 
 } // namespace rd::host

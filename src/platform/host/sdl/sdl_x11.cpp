@@ -94,19 +94,26 @@ void MarkModalDialog(SDL_Window* dialog) {
     XFlush(display);
 }
 
-float X11ResourceDpi(SDL_Window* window) {
-    Display* display = nullptr;
-    Window x11 = 0;
-    if (!X11Of(window, &display, &x11))
+float X11ResourceDpi() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return 0.0f;
+    // A connection of its own for the one question (no window need exist).
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
         return 0.0f;
     const char* resources = XResourceManagerString(display);
-    if (!resources)
+    if (!resources) {
+        XCloseDisplay(display);
         return 0.0f;
+    }
     // The resource database as the server holds it (xrdb): "Xft.dpi: 144".
     XrmInitialize();
     XrmDatabase database = XrmGetStringDatabase(resources);
-    if (!database)
+    if (!database) {
+        XCloseDisplay(display);
         return 0.0f;
+    }
     char* kind = nullptr;
     XrmValue value{};
     float dpi = 0.0f;
@@ -117,6 +124,7 @@ float X11ResourceDpi(SDL_Window* window) {
             dpi = static_cast<float>(parsed);
     }
     XrmDestroyDatabase(database);
+    XCloseDisplay(display);
     return dpi;
 }
 
