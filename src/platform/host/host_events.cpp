@@ -17,6 +17,9 @@ namespace {
 
 // Resize events further apart than this end a drag.
 constexpr Uint32 kDragQuietMs = 250;
+// The largest frame (left border, title bar) a window manager's placement
+// is taken to have moved a new window's content by.
+constexpr int kFrameOffsetMax = 64;
 
 // The window's chrome has an open menu or list.
 bool ChromeOpen(const HostWindow& w) {
@@ -148,9 +151,16 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
             // size. The content goes where the window layer has it, so that
             // the rectangle the program reads is where the window is (and a
             // later SetWindowPos with it moves nothing).
+            // Only an offset the size of a frame's left border and title
+            // bar is the window manager's placement; anything else is a
+            // move of its own (the window layer hears of it as one).
             hw.awaitingPlacement = false;
-            if (e.data1 != w->rect.left || e.data2 != w->rect.top) {
-                CurrentHost().SetWindowRect(hw, w->rect);
+            const int dx = e.data1 - w->rect.left;
+            const int dy = e.data2 - w->rect.top;
+            const bool frameOffset = dx >= 0 && dx <= kFrameOffsetMax && dy >= 0 &&
+                                     dy <= kFrameOffsetMax && (dx != 0 || dy != 0);
+            if (frameOffset && !(SDL_GetWindowFlags(hw.sdl) & SDL_WINDOW_FULLSCREEN)) {
+                SDL_SetWindowPosition(hw.sdl, w->rect.left, w->rect.top);
                 break;
             }
         }
