@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program keeps drawing after what ends a window manager's size-move or
-# a menu loop: each trigger of the table is followed within a second by new
-# frames of the scene (the clear colour 0x202040 over the client area, and
+# a menu loop, and a paused window shows its last frame when uncovered: each
+# trigger of the table is followed within a second by new frames of the scene (the clear colour 0x202040 over the client area, and
 # the picture changes while the turn key is held). Key auto-repeat is off, so
 # no key event wakes a stalled loop.
 #   freeze_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER [TRIGGER...]
@@ -11,7 +11,8 @@ media=$2
 scratch=$3
 shift 3
 triggers=("$@")
-[ "${#triggers[@]}" -gt 0 ] || triggers=(resize_still resize_back maximize unmaximize menu_click_twice)
+[ "${#triggers[@]}" -gt 0 ] ||
+  triggers=(resize_still resize_back maximize unmaximize menu_click_twice covered_while_paused)
 rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
 start_display "$scratch"
@@ -35,6 +36,28 @@ menu_click_twice() {
     differs "$scratch/menu0.png" "$scratch/menu1.png"; }
   until_true 5 menu_drawn || fail "the File menu did not open"
   xdotool click 1
+}
+# A window over the paused program's (its File menu open) and gone again:
+# the uncovered client area shows the last frame, not white.
+covered_while_paused() {
+  local x y w h
+  read -r x y w h < <(geometry "$main")
+  client_shot "$main" "$scratch/menu0.png" "160x60+0+0"
+  xdotool mousemove $((x + 16)) $((y + 9)) click 1
+  menu_drawn() { client_shot "$main" "$scratch/menu1.png" "160x60+0+0" &&
+    differs "$scratch/menu0.png" "$scratch/menu1.png"; }
+  until_true 5 menu_drawn || fail "the File menu did not open"
+  xmessage -geometry "${w}x${h}+${x}+${y}" -title cover "cover" 2>/dev/null &
+  local cover=$!
+  until_true 5 find_window cover >/dev/null || fail "the covering window did not show"
+  kill "$cover"
+  until_true 5 window_gone cover || fail "the covering window stayed"
+  until_true 1 shows_scene "$main" || fail "uncovered while paused: no frame (see $scratch/scene.png)"
+  # The focus went with the cover: back to the program, the menu closed, the
+  # turn key held again (a window that loses the focus lets its keys go).
+  focus "$main"
+  xdotool key Escape
+  xdotool keyup Left keydown Left
 }
 is_maximized() { xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }
 
