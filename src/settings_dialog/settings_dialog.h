@@ -15,24 +15,9 @@
 #pragma once
 
 #include "catalog/device_catalog.h"
+#include "catalog/display_settings.h"
 #include "platform/win32/win32.h"
-#include "shell/display_settings.h"
-
-// Dialog template and control ids.
-constexpr WORD ResourceSettingsDialog = 144;
-constexpr int IdcAdapterCombo = 1002;
-constexpr int IdcDeviceCombo = 1000;
-constexpr int IdcWindowedRadio = 1016;
-constexpr int IdcFullscreenRadio = 1018;
-constexpr int IdcAdapterFormatCombo = 1003;
-constexpr int IdcResolutionCombo = 1004;
-constexpr int IdcRefreshRateCombo = 1006;
-constexpr int IdcBackBufferFormatCombo = 1007;
-constexpr int IdcDepthStencilCombo = 1008;
-constexpr int IdcMultisampleTypeCombo = 1005;
-constexpr int IdcMultisampleQualityCombo = 1011;
-constexpr int IdcVertexProcessingCombo = 1009;
-constexpr int IdcPresentIntervalCombo = 1010;
+#include "resources/resource_ids.h"
 
 class SettingsDialog {
 public:

@@ -28,20 +28,11 @@
 #pragma once
 
 #include "catalog/device_catalog.h"
+#include "catalog/display_settings.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32.h"
+#include "resources/resource_ids.h"
 #include "shell/app_error.h"
-#include "shell/display_settings.h"
-
-// Commands of menu 141 and accelerator table 113.
-constexpr WORD CommandChangeDevice = 40002;
-constexpr WORD CommandToggleFullscreen = 40003;
-constexpr WORD CommandExit = 40006;
-
-// Resource ids of the program's own resources.
-constexpr WORD ResourceIconMain = 101;
-constexpr WORD ResourceAccelerators = 113;
-constexpr WORD ResourceMenuMain = 141;
 
 class AppShell {
 public:
@@ -98,6 +89,11 @@ protected:
     // The back buffer's description and, in fullscreen, the device cursor and
     // cursor clipping; shared by creation and reset.
     void ReadBackBufferAndCursor();
+    // Puts the window back at its windowed bounds, not topmost, shown.
+    void PlaceAtWindowedBounds();
+    // A failed switch or change of device leaves a fullscreen program in a
+    // window (where its fatal report is seen); nothing when windowed.
+    void FallBackToWindowed();
 
     // [SECTION] Statistics, reports and the startup choice on the shell's fields
     // (app_shell_services.cpp)

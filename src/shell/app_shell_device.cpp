@@ -156,9 +156,7 @@ HRESULT AppShell::InitializeDevice() {
     if (SUCCEEDED(hr)) {
         if (windowed) {
             // Back where the window was in windowed mode.
-            SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                         windowBounds.right - windowBounds.left,
-                         windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+            PlaceAtWindowedBounds();
         }
         d3dDevice->GetDeviceCaps(&caps);
         behaviorFlags = flags;
@@ -188,9 +186,7 @@ HRESULT AppShell::InitializeDevice() {
         device->deviceType == D3DDEVTYPE_HAL && FindBestWindowedChoice(false, true)) {
         windowed = true;
         UpdateWindowForMode();
-        SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                     windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top,
-                     SWP_SHOWWINDOW);
+        PlaceAtWindowedBounds();
         ReportError(hr, ReportSwitchToReference);
         return InitializeDevice();
     }
@@ -256,9 +252,7 @@ HRESULT AppShell::ToggleFullscreen() {
     if (SUCCEEDED(hr)) {
         ignoreSizeChange = false;
         if (windowed) {
-            SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                         windowBounds.right - windowBounds.left,
-                         windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
+            PlaceAtWindowedBounds();
         }
         Pause(false);
         return S_OK;
@@ -268,14 +262,7 @@ HRESULT AppShell::ToggleFullscreen() {
         hr = AppErrorResetFailed;
     }
     ignoreSizeChange = false;
-    if (!windowed) {
-        windowed = true;
-        settings.isWindowed = true;
-        UpdateWindowForMode();
-        SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                     windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top,
-                     SWP_SHOWWINDOW);
-    }
+    FallBackToWindowed();
     // The pause stays: the fatal report closes the window.
     return ReportError(hr, ReportFatal);
 }
@@ -304,14 +291,7 @@ HRESULT AppShell::ChooseNewDevice() {
         if (hr != D3DERR_OUTOFVIDEOMEMORY) {
             hr = AppErrorResetFailed;
         }
-        if (!windowed) {
-            windowed = true;
-            settings.isWindowed = true;
-            UpdateWindowForMode();
-            SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
-                         windowBounds.right - windowBounds.left,
-                         windowBounds.bottom - windowBounds.top, SWP_SHOWWINDOW);
-        }
+        FallBackToWindowed();
         return ReportError(hr, ReportFatal);
     }
 
@@ -320,6 +300,22 @@ HRESULT AppShell::ChooseNewDevice() {
         RestartFrozenTimer();
     }
     return S_OK;
+}
+
+void AppShell::PlaceAtWindowedBounds() {
+    SetWindowPos(window, HWND_NOTOPMOST, windowBounds.left, windowBounds.top,
+                 windowBounds.right - windowBounds.left, windowBounds.bottom - windowBounds.top,
+                 SWP_SHOWWINDOW);
+}
+
+void AppShell::FallBackToWindowed() {
+    if (windowed) {
+        return;
+    }
+    windowed = true;
+    settings.isWindowed = true;
+    UpdateWindowForMode();
+    PlaceAtWindowedBounds();
 }
 
 HRESULT AppShell::ForceWindowed() {

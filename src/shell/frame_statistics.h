@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9_types.h"
-#include "shell/display_settings.h"
+#include "catalog/display_settings.h"
 
 // Characters of the statistics text, terminator included.
 constexpr int FrameStatsLength = 90;

@@ -5,4 +5,4 @@ rd_add_test(shell_foundation_tests
           ${CMAKE_CURRENT_LIST_DIR}/frame_statistics_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/error_report_test.cpp
   LIBS rd_shell rd_catalog rd_util rd_platform
-  PROGRAM_RESOURCES)
+  RESOURCES rd_resources)

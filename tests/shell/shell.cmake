@@ -9,11 +9,11 @@ rd_add_test(shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/shell_scenarios_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_pause_test.cpp
   LIBS rd_shell
-  PROGRAM_RESOURCES)
+  RESOURCES rd_resources)
 
 rd_add_test(set_device_cursor_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cursor_device.cpp
     ${CMAKE_CURRENT_LIST_DIR}/set_device_cursor_test.cpp
   LIBS rd_util rd_platform
-  PROGRAM_RESOURCES)
+  RESOURCES rd_resources)

@@ -174,8 +174,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetPixelShaderConstantF(UINT startRegister, float* constantData,
                                             UINT vector4fCount) = 0;
 
-    // This layer's own: shaders from GLSL 4.10 core source, for the effect
-    // layer (our D3DX compiles HLSL to GLSL). The source follows Direct3D's
+    // This layer's own, and OpenGL only: shaders from GLSL 4.10 core source,
+    // for the effect layer (our D3DX compiles HLSL to GLSL). The source follows Direct3D's
     // conventions and the device adapts it to OpenGL's: a vertex shader
     // writes gl_Position in Direct3D clip space (z from 0 to w, no pixel
     // offset) and the device adds its own fix-up. The contract:

@@ -10,7 +10,8 @@ bool WindowClientSize(HWND window, UINT* width, UINT* height);
 // A fullscreen device is lost while its window is minimised or has lost the
 // display; a windowed one while the window has lost the display.
 bool WindowLosesDevice(HWND window, bool windowed);
-// Device cursors become the host's cursors only on the interactive host.
+// Device cursors become the host's cursors only on a host with a system
+// cursor (the sdl host).
 bool HostShowsCursors();
 // Fullscreen parameters put the window on its display in their mode;
 // windowed ones take it back to the desktop.

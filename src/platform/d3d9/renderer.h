@@ -52,7 +52,9 @@ public:
     // Bytes [offset, offset + size) changed; discard says the rest may go.
     virtual void UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool discard) = 0;
 
-    // Compiles a GLSL shader; false with the compiler's log in *log.
+    // Compiles a GLSL shader; false with the compiler's log in *log. OpenGL
+    // only: the effect layer hands over GLSL (CreateVertexShaderGLSL), so a
+    // second renderer would need shaders in its own language from there.
     virtual bool CompileShader(ShaderObject& shader, std::string* log) = 0;
     virtual void DestroyShader(ShaderObject& shader) = 0;
 

@@ -33,9 +33,9 @@ const char* CurrentHostName();
 bool EnsureVideo(const char** error = nullptr);
 
 // [SECTION] Windows and OpenGL contexts (OpenGL only)
-// What follows up to the display facts can only be filled by an OpenGL
-// renderer: SDL windows, OpenGL contexts and OpenGL texture names. A second
-// renderer would replace this section of the contract.
+// This section and the next can only be filled by an OpenGL renderer: SDL
+// windows, OpenGL contexts and OpenGL texture names. A second renderer would
+// replace these two sections of the contract.
 //
 // The host window behind a top-level window of the window layer; nullptr
 // when the window has none (child controls, destroyed windows).
@@ -50,7 +50,7 @@ bool MakeContextCurrent(HWND window);
 
 // [SECTION] Presenting (OpenGL only)
 // The device's presented frame for the window (when it cannot draw into the
-// window itself, below): an OpenGL texture name in the
+// window itself, below): an OpenGL texture name (glTexture) in the
 // window's context, width × height texels, top row first (row 0 is the top of
 // the image). The host draws it stretched over the client area, then its
 // chrome, then swaps with the given interval (0 immediate, 1 vertical sync).
@@ -77,6 +77,7 @@ bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
 // ForgetFrame.
 void PresentClientArea(HWND window, int width, int height, int swapInterval);
 
+// [SECTION] GDI images
 // GDI drawing on a window (GetDC, DrawTextA): the window layer keeps a 32-bit
 // 0x00RRGGBB image of the client area and hands it over after every drawing
 // call that touched it; the host shows it over the client area until the next

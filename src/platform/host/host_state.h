@@ -40,7 +40,7 @@ struct HostWindow {
     int frameHeight = 0;
     // Or the frame was drawn straight into the client area of this window's
     // framebuffer (bottom-up rows). The framebuffer still holds it until a
-    // swap of a window on a display; the interactive host keeps a copy (top
+    // swap of a window on a display; a host with chrome keeps a copy (top
     // row first) in frameCopy for the repaints after that (its dialogs and
     // menus are drawn over the frame).
     bool frameInWindow = false;

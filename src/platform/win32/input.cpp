@@ -26,7 +26,7 @@ struct InputState {
     int showCount = 0;
     HWND sizing = nullptr;
 };
-InputState& S() {
+InputState& Input() {
     static InputState state;
     return state;
 }
@@ -62,7 +62,7 @@ int ScanCode(int vk) {
 }
 
 void ApplyCursorVisibility() {
-    auto& s = S();
+    auto& s = Input();
     const bool visible = s.showCount >= 0 && (!s.cursorShapeSet || s.cursorShape);
     host::ShowSystemCursor(visible);
 }
@@ -72,14 +72,14 @@ void ApplyCursorVisibility() {
 void SetKeyHeld(int vk, bool held) {
     if (!ValidKey(vk))
         return;
-    auto& s = S();
+    auto& s = Input();
     if (held && !s.held[vk])
         s.toggled[vk] = !s.toggled[vk];
     s.held[vk] = held;
 }
 
 bool IsKeyHeld(int vk) {
-    return ValidKey(vk) && S().held[vk];
+    return ValidKey(vk) && Input().held[vk];
 }
 
 void KeyMessageRead(const MSG& msg) {
@@ -87,30 +87,30 @@ void KeyMessageRead(const MSG& msg) {
     if (!ValidKey(vk))
         return;
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
-        S().heldAsRead[vk] = true;
+        Input().heldAsRead[vk] = true;
     else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
-        S().heldAsRead[vk] = false;
+        Input().heldAsRead[vk] = false;
 }
 
 void ResetKeyState() {
-    S().held = {};
-    S().heldAsRead = {};
-    S().toggled = {};
+    Input().held = {};
+    Input().heldAsRead = {};
+    Input().toggled = {};
 }
 
 void SetCursorScreenPosition(int x, int y) {
-    S().cursor = {x, y};
+    Input().cursor = {x, y};
 }
 
 void HostKey(HWND target, int vk, bool down) {
     if (!ValidKey(vk))
         return;
-    const bool wasHeld = S().held[vk];
+    const bool wasHeld = Input().held[vk];
     SetKeyHeld(vk, down);
     if (!target)
         return;
-    const bool alt = S().held[VK_MENU];
-    const bool control = S().held[VK_CONTROL];
+    const bool alt = Input().held[VK_MENU];
+    const bool control = Input().held[VK_CONTROL];
     // Alt held (without Control), or F10, makes the system key messages.
     const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !down);
     UINT message = 0;
@@ -134,7 +134,7 @@ void HostMouseMove(HWND window, int clientX, int clientY) {
         return;
     POINT p{clientX, clientY};
     ClientToScreen(window, &p);
-    S().cursor = p;
+    Input().cursor = p;
     const LRESULT hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
     if (!IsWindow(window))
         return;
@@ -149,10 +149,10 @@ void HostResizeStep(HWND window, int width, int height) {
     Window* w = FindWindow(window);
     if (!w)
         return;
-    if (S().sizing != window) {
-        if (S().sizing)
-            HostResizeEnd(S().sizing);
-        S().sizing = window;
+    if (Input().sizing != window) {
+        if (Input().sizing)
+            HostResizeEnd(Input().sizing);
+        Input().sizing = window;
         SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
         if (!(w = FindWindow(window)))
             return;
@@ -176,15 +176,15 @@ void HostResizeStep(HWND window, int width, int height) {
 }
 
 void HostResizeEnd(HWND window) {
-    if (S().sizing != window)
+    if (Input().sizing != window)
         return;
-    S().sizing = nullptr;
+    Input().sizing = nullptr;
     if (IsWindow(window))
         SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
 }
 
 bool HostIsSizing(HWND window) {
-    return S().sizing == window && window;
+    return Input().sizing == window && window;
 }
 
 } // namespace rd::win32
@@ -199,8 +199,8 @@ SHORT GetAsyncKeyState(int virtualKey) {
 SHORT GetKeyState(int virtualKey) {
     if (!ValidKey(virtualKey))
         return 0;
-    int state = S().heldAsRead[virtualKey] ? 0x8000 : 0;
-    if (S().toggled[virtualKey])
+    int state = Input().heldAsRead[virtualKey] ? 0x8000 : 0;
+    if (Input().toggled[virtualKey])
         state |= 1;
     return static_cast<SHORT>(state);
 }
@@ -209,17 +209,17 @@ BOOL GetCursorPos(LPPOINT point) {
     if (!point)
         return FALSE;
     if (!host::GlobalCursorPosition(point))
-        *point = S().cursor;
+        *point = Input().cursor;
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-    S().cursor = {x, y};
+    Input().cursor = {x, y};
     return TRUE;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    auto& s = S();
+    auto& s = Input();
     const HCURSOR previous = s.cursorShape;
     const bool changed = !s.cursorShapeSet || cursor != s.cursorShape;
     s.cursorShape = cursor;
@@ -237,9 +237,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 int ShowCursor(BOOL show) {
-    S().showCount += show ? 1 : -1;
+    Input().showCount += show ? 1 : -1;
     ApplyCursorVisibility();
-    return S().showCount;
+    return Input().showCount;
 }
 
 BOOL ClipCursor(const RECT* rect) {

@@ -17,7 +17,7 @@ struct MenuStore {
     ULONG_PTR next = 0x20010;
     HWND menuLoopWindow = nullptr;
 };
-MenuStore& M() {
+MenuStore& Menus() {
     static MenuStore store;
     return store;
 }
@@ -33,22 +33,22 @@ HMENU BuildMenu(const MenuItemResource* items, int count) {
             item.popup = BuildMenu(items[i].items, items[i].itemCount);
         menu->items.push_back(std::move(item));
     }
-    const auto handle = M().next;
-    M().next += 0x10;
-    M().menus.emplace(handle, std::move(menu));
+    const auto handle = Menus().next;
+    Menus().next += 0x10;
+    Menus().menus.emplace(handle, std::move(menu));
     return reinterpret_cast<HMENU>(handle);
 }
 
 AcceleratorTable* FindTable(HACCEL table) {
-    const auto it = M().tables.find(reinterpret_cast<ULONG_PTR>(table));
-    return it == M().tables.end() ? nullptr : it->second.get();
+    const auto it = Menus().tables.find(reinterpret_cast<ULONG_PTR>(table));
+    return it == Menus().tables.end() ? nullptr : it->second.get();
 }
 
 } // namespace
 
 Menu* FindMenu(HMENU menu) {
-    const auto it = M().menus.find(reinterpret_cast<ULONG_PTR>(menu));
-    return it == M().menus.end() ? nullptr : it->second.get();
+    const auto it = Menus().menus.find(reinterpret_cast<ULONG_PTR>(menu));
+    return it == Menus().menus.end() ? nullptr : it->second.get();
 }
 
 // [SECTION] The menu loop
@@ -74,18 +74,18 @@ bool HostMenuBar(HWND window, std::vector<HostMenuItem>* items) {
 }
 
 void HostMenuOpened(HWND window) {
-    if (!IsWindowEnabled(window) || M().menuLoopWindow == window)
+    if (!IsWindowEnabled(window) || Menus().menuLoopWindow == window)
         return;
-    M().menuLoopWindow = window;
+    Menus().menuLoopWindow = window;
     SendMessageA(window, WM_ENTERMENULOOP, FALSE, 0);
     if (IsWindow(window))
         SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(window)), 0);
 }
 
 void HostMenuClosed(HWND window) {
-    if (M().menuLoopWindow != window)
+    if (Menus().menuLoopWindow != window)
         return;
-    M().menuLoopWindow = nullptr;
+    Menus().menuLoopWindow = nullptr;
     if (IsWindow(window))
         SendMessageA(window, WM_EXITMENULOOP, FALSE, 0);
 }
@@ -101,7 +101,7 @@ void HostMenuChosen(HWND window, WORD commandId) {
 }
 
 bool InMenuLoop(HWND window) {
-    return window && M().menuLoopWindow == window;
+    return window && Menus().menuLoopWindow == window;
 }
 
 } // namespace rd::win32
@@ -158,7 +158,7 @@ BOOL DestroyMenu(HMENU menu) {
     }
     if (Window* w = FindWindow(m->attachedTo); w && w->menu == menu)
         w->menu = nullptr; // no dead handle is left behind on the window
-    M().menus.erase(reinterpret_cast<ULONG_PTR>(menu));
+    Menus().menus.erase(reinterpret_cast<ULONG_PTR>(menu));
     return TRUE;
 }
 
@@ -178,14 +178,14 @@ HACCEL LoadAcceleratorsA(HINSTANCE /*instance*/, LPCSTR tableName) {
     }
     auto table = std::make_unique<AcceleratorTable>();
     table->entries.assign(resource->entries, resource->entries + resource->entryCount);
-    const auto handle = M().next;
-    M().next += 0x10;
-    M().tables.emplace(handle, std::move(table));
+    const auto handle = Menus().next;
+    Menus().next += 0x10;
+    Menus().tables.emplace(handle, std::move(table));
     return reinterpret_cast<HACCEL>(handle);
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
-    return M().tables.erase(reinterpret_cast<ULONG_PTR>(table)) ? TRUE : FALSE;
+    return Menus().tables.erase(reinterpret_cast<ULONG_PTR>(table)) ? TRUE : FALSE;
 }
 
 int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG msg) {

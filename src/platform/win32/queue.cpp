@@ -24,7 +24,7 @@ struct Queue {
     bool quitPosted = false;
     int quitCode = 0;
 };
-Queue& Q() {
+Queue& MessageQueue() {
     static Queue queue;
     return queue;
 }
@@ -70,7 +70,7 @@ MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
-    auto& q = Q();
+    auto& q = MessageQueue();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (Matches(*it, filter, filterMin, filterMax)) {
             *out = *it;
@@ -104,7 +104,7 @@ bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
 } // namespace
 
 bool HasPostedMessages() {
-    return !Q().posted.empty() || Q().quitPosted;
+    return !MessageQueue().posted.empty() || MessageQueue().quitPosted;
 }
 
 // Waits for a message that passes the filter; the modal loops of dialogs use
@@ -160,19 +160,20 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
-    Q().posted.push_back(Make(window, message, wParam, lParam));
+    MessageQueue().posted.push_back(Make(window, message, wParam, lParam));
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
-    Q().quitPosted = true;
-    Q().quitCode = exitCode;
+    MessageQueue().quitPosted = true;
+    MessageQueue().quitCode = exitCode;
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
     if (!msg)
         return FALSE;
     const bool remove = (removeMessage & PM_REMOVE) != 0;
+    FreeDestroyedWindows();
     host::PumpEvents(false);
     if (Take(msg, window, filterMin, filterMax, remove))
         return TRUE;
@@ -185,6 +186,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg)
         return -1;
+    FreeDestroyedWindows();
     WaitMessage(msg, window, filterMin, filterMax);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -205,7 +207,7 @@ BOOL TranslateMessage(const MSG* msg) {
              vk == VK_BACK || vk == VK_TAB)
         ch = vk;
     if (ch && !(GetKeyState(VK_CONTROL) & 0x8000))
-        Q().posted.push_back(
+        MessageQueue().posted.push_back(
             Make(msg->hwnd, sysDown ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam));
     return TRUE;
 }

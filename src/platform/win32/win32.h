@@ -144,6 +144,12 @@ HWND GetParent(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
 HWND GetForegroundWindow();
+// System metrics: the primary display's size and the number of displays
+// (0 when the program has no display to show windows on).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CMONITORS = 80;
+int GetSystemMetrics(int index);
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

@@ -92,8 +92,14 @@ SIZE ClientSize(const Window& w);
 int MenuBarHeightOf(const Window& w);
 
 // Calls the window's procedure (a dialog's goes through its dialog procedure
-// first). Safe when the window goes away during the call.
+// first). Safe when the window goes away during the call: a destroyed
+// window's record stays allocated while any procedure runs.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Frees the records of destroyed windows when no window procedure is running
+// (PeekMessageA and GetMessageA call it: the message loop is back at depth 0).
+void FreeDestroyedWindows();
+// Destroyed windows whose records are still allocated.
+std::size_t DestroyedWindowCount();
 // How many calls of window procedures there have been: a wait for messages
 // sees by it that the host's events were handled as sent messages.
 std::uint64_t ProcedureCalls();

@@ -29,27 +29,30 @@ struct WindowClass {
     WNDCLASSA wc{};
 };
 
-struct Registry {
+struct WindowRecords {
     std::vector<WindowClass> classes;
     std::map<ULONG_PTR, std::unique_ptr<Window>> windows;
     // Destroyed windows stay allocated, so a caller that still holds one in
     // a handler further up the stack reads a dead record, not freed memory.
+    // They are freed once no window procedure is running (the message loop
+    // is back at depth 0: FreeDestroyedWindows).
     std::vector<std::unique_ptr<Window>> graveyard;
+    int procedureDepth = 0; // window procedures running, innermost included
     std::vector<HWND> order;
     ULONG_PTR nextHandle = 0x10010;
     bool appActive = false;
     HWND active = nullptr;
     HWND focus = nullptr;
 };
-Registry& R() {
-    static Registry registry;
-    return registry;
+WindowRecords& Records() {
+    static WindowRecords records;
+    return records;
 }
 
 const WindowClass* FindClass(LPCSTR name) {
     if (!name)
         return nullptr;
-    for (const auto& c : R().classes) {
+    for (const auto& c : Records().classes) {
         if (IS_INTRESOURCE(name) ? false : strcasecmp(c.name.c_str(), name) == 0)
             return &c;
     }
@@ -88,7 +91,7 @@ MINMAXINFO DefaultMinMax() {
 }
 
 void Activate(Window& w) {
-    auto& r = R();
+    auto& r = Records();
     if (!r.appActive) {
         r.appActive = true;
         SendMessageA(w.handle, WM_ACTIVATEAPP, TRUE, 0);
@@ -104,7 +107,7 @@ void Activate(Window& w) {
 }
 
 void Unlink(Window& w) {
-    auto& r = R();
+    auto& r = Records();
     if (Window* parent = FindWindow(w.parent); parent && !w.IsTopLevel()) {
         auto& c = parent->children;
         c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
@@ -134,14 +137,14 @@ void UpdateMinimumSize(Window& w) {
 
 // [SECTION] Records
 Window* FindWindow(HWND window) {
-    auto& r = R();
+    auto& r = Records();
     const auto it = r.windows.find(reinterpret_cast<ULONG_PTR>(window));
     return it == r.windows.end() ? nullptr : it->second.get();
 }
 
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> out;
-    for (HWND h : R().order) {
+    for (HWND h : Records().order) {
         if (const Window* w = FindWindow(h); w && w->IsTopLevel())
             out.push_back(h);
     }
@@ -168,8 +171,22 @@ LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     Window* w = FindWindow(window);
     if (!w || !w->proc)
         return 0;
+    auto& r = Records();
+    ++r.procedureDepth;
     ++procedureCalls;
-    return w->proc(window, message, wParam, lParam);
+    const LRESULT result = w->proc(window, message, wParam, lParam);
+    --r.procedureDepth;
+    return result;
+}
+
+void FreeDestroyedWindows() {
+    auto& r = Records();
+    if (r.procedureDepth == 0)
+        r.graveyard.clear();
+}
+
+std::size_t DestroyedWindowCount() {
+    return Records().graveyard.size();
 }
 
 std::uint64_t ProcedureCalls() {
@@ -211,8 +228,8 @@ ATOM RegisterClassA(const WNDCLASSA* wndClass) {
     c.wc = *wndClass;
     c.wc.lpszClassName = nullptr;
     c.wc.lpszMenuName = nullptr; // class menus are not used
-    R().classes.push_back(std::move(c));
-    return static_cast<ATOM>(0xC000 + R().classes.size());
+    Records().classes.push_back(std::move(c));
+    return static_cast<ATOM>(0xC000 + Records().classes.size());
 }
 
 ULONG_PTR GetClassLongPtrA(HWND window, int index) {
@@ -243,7 +260,7 @@ HWND rd::win32::CreateWindowRecord(DWORD exStyle, const std::string& className, 
                                    const WNDCLASSA* wc, LPCSTR windowName, DWORD style, RECT rect,
                                    HWND parent, HMENU menu, HINSTANCE instance, LPVOID param,
                                    std::unique_ptr<Window> prepared) {
-    auto& r = R();
+    auto& r = Records();
     std::unique_ptr<Window> owned = prepared ? std::move(prepared) : std::make_unique<Window>();
     Window& w = *owned;
     w.handle = reinterpret_cast<HWND>(r.nextHandle);
@@ -390,7 +407,7 @@ BOOL DestroyWindow(HWND window) {
     if (w->IsTopLevel() && host::HasHostWindow(window))
         host::SetHostWindowVisible(window, false);
     w->style &= ~WS_VISIBLE;
-    w->proc ? (void)w->proc(window, WM_DESTROY, 0, 0) : (void)0;
+    CallWindowProcedure(window, WM_DESTROY, 0, 0);
     const std::vector<HWND> children =
         FindWindow(window) ? FindWindow(window)->children : std::vector<HWND>{};
     for (HWND c : children)
@@ -398,8 +415,7 @@ BOOL DestroyWindow(HWND window) {
     w = FindWindow(window);
     if (!w)
         return TRUE;
-    if (w->proc)
-        w->proc(window, WM_NCDESTROY, 0, 0);
+    CallWindowProcedure(window, WM_NCDESTROY, 0, 0);
     w = FindWindow(window);
     if (!w)
         return TRUE;
@@ -741,16 +757,33 @@ HWND GetParent(HWND window) {
     return w ? w->parent : nullptr;
 }
 HWND GetFocus() {
-    return R().focus;
+    return Records().focus;
 }
 HWND SetFocus(HWND window) {
-    const HWND old = R().focus;
+    const HWND old = Records().focus;
     if (FindWindow(window))
-        R().focus = window;
+        Records().focus = window;
     return old;
 }
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CMONITORS:
+        return host::DisplayCount();
+    case SM_CXSCREEN: {
+        const RECT r = host::DesktopRect();
+        return host::DisplayCount() > 0 ? static_cast<int>(r.right - r.left) : 0;
+    }
+    case SM_CYSCREEN: {
+        const RECT r = host::DesktopRect();
+        return host::DisplayCount() > 0 ? static_cast<int>(r.bottom - r.top) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 HWND GetForegroundWindow() {
-    return R().active;
+    return Records().active;
 }
 
 BOOL InvalidateRect(HWND window, const RECT* /*rect*/, BOOL /*erase*/) {
@@ -847,7 +880,7 @@ void HostExpose(HWND window) {
     InvalidateRect(window, nullptr, FALSE);
 }
 void HostActivateApp(bool active) {
-    auto& r = R();
+    auto& r = Records();
     if (r.appActive == active)
         return;
     r.appActive = active;
@@ -873,8 +906,8 @@ bool HostFactsOf(HWND window, HostWindowFacts* facts) {
 HWND KeyboardTarget() {
     if (!OpenDialogs().empty() && IsWindow(OpenDialogs().back()))
         return OpenDialogs().back();
-    if (IsWindow(R().active))
-        return R().active;
+    if (IsWindow(Records().active))
+        return Records().active;
     for (HWND h : TopLevelWindows()) {
         if (FindWindow(h)->style & WS_VISIBLE)
             return h;

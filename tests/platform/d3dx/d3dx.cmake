@@ -9,4 +9,4 @@ rd_add_test(d3dx_tests
           ${CMAKE_CURRENT_LIST_DIR}/mesh_pixels_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/trace_test.cpp
   LIBS rd_platform rd_test_machine ZLIB::ZLIB
-  PROGRAM_RESOURCES)
+  RESOURCES rd_test_resources)

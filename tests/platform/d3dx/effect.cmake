@@ -7,4 +7,4 @@ rd_add_test(rd_effect_tests
     ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_pixel_test.cpp
   LIBS rd_platform rd_test_machine
-  PROGRAM_RESOURCES)
+  RESOURCES rd_test_resources)

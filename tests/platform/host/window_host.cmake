@@ -4,7 +4,7 @@ rd_add_test(rd_window_host_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_host_test.cpp
   LIBS rd_platform
   LABELS platform
-  PROGRAM_RESOURCES)
+  RESOURCES rd_test_resources)
 
 # The interactive host on its own Xvfb, driven with xdotool (see the script).
 add_test(NAME rd_window_interactive_xvfb

@@ -6,5 +6,4 @@ rd_add_test(gdi_test
 # GDI on a window of the window layer (headless host).
 rd_add_test(gdi_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_window_test.cpp
-  LIBS rd_platform
-  PROGRAM_RESOURCES)
+  LIBS rd_platform)

@@ -6,4 +6,4 @@ rd_add_test(rd_windows_test
           ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp
   LIBS rd_platform
   LABELS platform
-  PROGRAM_RESOURCES)
+  RESOURCES rd_resources)

@@ -3,6 +3,7 @@
 #include "window_test_support.h"
 
 #include "platform/host/host.h"
+#include "platform/win32/window_internal.h"
 
 namespace {
 
@@ -81,6 +82,37 @@ TEST_F(Windows, CreationAndDestructionSendThePlatformsMessagesInOrder) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(rd::host::SdlWindowOf(window), nullptr);
     EXPECT_FALSE(DestroyWindow(window));
+}
+
+// A window destroyed inside a handler keeps its record while that handler
+// (and any further up) runs; the message loop frees it at depth 0.
+TEST_F(Windows, DestroyedRecordsAreFreedWhenTheLoopIsBackAtDepthZero) {
+    const HWND window = CreateMainWindow(320, 240);
+    const HWND other = CreateMainWindow(200, 100);
+    ASSERT_NE(other, nullptr);
+    MSG msg{};
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const std::size_t before = rd::win32::DestroyedWindowCount();
+    constexpr UINT kDestroyOther = WM_USER + 7;
+    std::size_t insideHandler = 0;
+    SetReaction([&](HWND, UINT m, WPARAM, LPARAM, LRESULT* result) {
+        if (m != kDestroyOther)
+            return false;
+        DestroyWindow(other);
+        // A loop inside a handler is not at depth 0: the record stays.
+        MSG inner{};
+        PeekMessageA(&inner, nullptr, 0, 0, PM_NOREMOVE);
+        insideHandler = rd::win32::DestroyedWindowCount();
+        *result = 0;
+        return true;
+    });
+    SendMessageA(window, kDestroyOther, 0, 0);
+    EXPECT_FALSE(IsWindow(other));
+    EXPECT_GT(insideHandler, before);
+    EXPECT_EQ(rd::win32::DestroyedWindowCount(), insideHandler);
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    EXPECT_EQ(rd::win32::DestroyedWindowCount(), 0u);
+    EXPECT_TRUE(IsWindow(window));
 }
 
 TEST_F(Windows, AWindowProcedureRefusingCreationLeavesNoWindow) {
