@@ -10,22 +10,18 @@ media=$2
 scratch=$3
 mkdir -p "$scratch"
 
-# The server picks a free display number itself (-displayfd): other X
-# servers may run at the same time.
-mkfifo "$scratch/displayfd.$$"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/displayfd.$$" \
-  >"$scratch/xvfb.log" 2>&1 &
+display=":$((70 + $$ % 200))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
-  rm -f "$scratch/displayfd.$$"
 }
 trap cleanup EXIT
-read -r -t 20 number <"$scratch/displayfd.$$" || { echo "FAIL: Xvfb gave no display" >&2; exit 1; }
-export DISPLAY=":$number"
+export DISPLAY=$display
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }

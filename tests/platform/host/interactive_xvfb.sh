@@ -17,25 +17,25 @@ fail() {
   exit 1
 }
 
-# The server picks a free display number itself (-displayfd): other X
-# servers may run at the same time.
-fifo="$work/displayfd.$$"
-rm -f "$fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$fifo" > "$work/xvfb.log" 2>&1 &
+# A display nobody uses.
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=":$n"
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free display number"
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 demo_pid=""
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2> /dev/null
   kill "$xvfb" 2> /dev/null
-  rm -f "$fifo"
   wait 2> /dev/null
 }
 trap cleanup EXIT
-number=""
-read -r -t 20 number < "$fifo"
-[ -n "$number" ] || fail "Xvfb gave no display number"
-display=":$number"
 
 export DISPLAY="$display"
 export LIBGL_ALWAYS_SOFTWARE=1
