@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The menu bar and the dialog follow the display's DPI: with the Xft.dpi
 # resource a desktop sets (xrdb) at 192, the menu band is twice its 19
-# pixels at 96 DPI and the settings dialog about twice as wide.
+# pixels at 96 DPI and the settings dialog about twice as wide, its title bar
+# still on the screen.
 #   dpi_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
 set -uo pipefail
 program=$1
@@ -33,8 +34,13 @@ run_at() {
   xdotool key F2
   local dialog
   dialog=$(await_window 10 "Direct3D Settings") || fail "$1: F2 did not open the dialog"
-  local width
-  read -r _ _ width _ < <(geometry "$dialog")
+  local width dx dy
+  read -r dx dy width _ < <(geometry "$dialog")
+  # The dialog's frame (its title bar) is on the screen, however large it is.
+  local left top
+  IFS=, read -r left _ top _ <<<"$(frame_extents "$dialog")"
+  [ $((dx - ${left:-0})) -ge 0 ] && [ $((dy - ${top:-0})) -ge 0 ] ||
+    echo "off-screen dialog frame at $dx,$dy (frame $(frame_extents "$dialog"))" >&2
   focus "$dialog"
   xdotool key Escape
   until_true 10 window_gone "Direct3D Settings" || fail "$1: Esc did not close the dialog"
@@ -46,7 +52,8 @@ run_at() {
 
 read -r band96 width96 < <(run_at none)
 [ "$band96" = 19 ] || fail "at 96 DPI the menu band is $band96 pixels, not 19"
-read -r band192 width192 < <(run_at 192)
+read -r band192 width192 < <(run_at 192 2>"$scratch/run192.err")
+! grep -q off-screen "$scratch/run192.err" || fail "$(cat "$scratch/run192.err")"
 [ "$band192" = 38 ] || fail "at 192 DPI the menu band is $band192 pixels, not 38"
 ratio=$(awk -v a="$width192" -v b="$width96" 'BEGIN{printf "%.2f", a / b}')
 awk -v r="$ratio" 'BEGIN{exit !(r >= 1.8 && r <= 2.2)}' ||

@@ -157,8 +157,14 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
             hw.awaitingPlacement = false;
             const int dx = e.data1 - w->rect.left;
             const int dy = e.data2 - w->rect.top;
+            // A frame that would then reach past the desktop's top or left
+            // edge (a window asked for at the very edge) stays where the
+            // window manager put it, so its title bar can be reached.
+            const RECT desktop = DesktopRect();
             const bool frameOffset = dx >= 0 && dx <= kFrameOffsetMax && dy >= 0 &&
-                                     dy <= kFrameOffsetMax && (dx != 0 || dy != 0);
+                                     dy <= kFrameOffsetMax && (dx != 0 || dy != 0) &&
+                                     w->rect.left - dx >= desktop.left &&
+                                     w->rect.top - dy >= desktop.top;
             if (frameOffset && !(SDL_GetWindowFlags(hw.sdl) & SDL_WINDOW_FULLSCREEN)) {
                 SDL_SetWindowPosition(hw.sdl, w->rect.left, w->rect.top);
                 break;

@@ -446,8 +446,16 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     RECT around = host::DesktopRect();
     if (owner)
         GetWindowRect(owner, &around);
-    const int x = (around.left + around.right - width) / 2;
-    const int y = std::max<int>(host::DesktopRect().top, (around.top + around.bottom - height) / 2);
+    // Centred on the owner, and kept on the desktop as the platform keeps a
+    // dialog on its monitor's work area (a dialog larger than its owner, at
+    // a high DPI, would otherwise start left of or above the screen).
+    const RECT desktop = host::DesktopRect();
+    const int x =
+        std::max<int>(desktop.left, std::min<int>((around.left + around.right - width) / 2,
+                                                  desktop.right - width));
+    const int y =
+        std::max<int>(desktop.top, std::min<int>((around.top + around.bottom - height) / 2,
+                                                 desktop.bottom - height));
 
     auto prepared = std::make_unique<Window>();
     prepared->isDialog = true;
