@@ -11,7 +11,7 @@ PACKAGES=(
   # machine descriptions
   nlohmann-json3-dev
   # windows, input and OpenGL contexts (interactive and offscreen)
-  libsdl2-dev libepoxy-dev libegl-dev libgl-dev libgles-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libepoxy-dev libegl-dev libgl-dev libgles-dev libgl1-mesa-dri
   libegl-mesa0 libgbm1 mesa-utils
   # GDI text
   libfreetype-dev libfontconfig-dev fonts-liberation
@@ -20,8 +20,9 @@ PACKAGES=(
   # images, X-file meshes, effects
   libstb-dev libassimp-dev zlib1g-dev libmeshoptimizer-dev glslang-dev glslang-tools
   spirv-cross libspirv-cross-c-shared-dev
-  # a real X server for the interactive tests, and screenshots from it
-  xvfb x11-utils xdotool imagemagick
+  # a real X server for the interactive tests, under a real window manager,
+  # driven and looked at as a user would (keys, layouts, properties, pictures)
+  xvfb x11-utils x11-xserver-utils x11-xkb-utils xdotool wmctrl openbox imagemagick
 )
 
 missing=()

@@ -109,8 +109,9 @@ void DemoApp::DrawOverlay() {
     }
 }
 
-// The lookup texture through the first texture stage alone, in the client
-// area's lower right corner.
+// The lookup texture through the first texture stage alone, in the back
+// buffer's lower right corner (the client area's in a window; the whole
+// screen's in fullscreen, where the client rectangle keeps the window's size).
 void DemoApp::DrawLookupView() {
     d3dDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d3dDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -120,8 +121,8 @@ void DemoApp::DrawLookupView() {
     d3dDevice->SetPixelShader(nullptr);
     d3dDevice->SetTexture(0, lookupTexture);
 
-    const float w = static_cast<float>(clientRect.right);
-    const float h = static_cast<float>(clientRect.bottom);
+    const float w = static_cast<float>(backBufferDesc.Width);
+    const float h = static_cast<float>(backBufferDesc.Height);
     const LookupViewVertex quad[4] = {
         {w - LookupViewSize, h - LookupViewSize, 0.0f, 1.0f, 0.0f, 0.0f},
         {w, h - LookupViewSize, 0.0f, 1.0f, 1.0f, 0.0f},

@@ -9,6 +9,10 @@ namespace {
 
 float lastStatsTime = 0.0f;
 int framesSinceStats = 0;
+// The frame timer's restarts as of the previous frame; none seen yet before
+// the first frame.
+bool seenFrame = false;
+std::uint64_t timerRestarts = 0;
 
 // Copies at most size - 1 characters and terminates.
 void CopyCut(char* destination, std::size_t size, const char* source) {
@@ -20,6 +24,18 @@ void CopyCut(char* destination, std::size_t size, const char* source) {
 void RefreshFrameStatistics(float* fps, char* frameStats, const D3DSURFACE_DESC& backBufferDesc,
                             const DisplaySettings& settings, bool usesDepthBuffer) {
     const float now = FrameTimer(QueryAbsoluteTime);
+    // A pause (the timer stopped and started again) is no time the frames
+    // took: the interval starts again at the first frame after it, and the
+    // text keeps the rate from before the pause until a second has passed.
+    const std::uint64_t restarts = rd::FrameTimerRestarts();
+    if (seenFrame && restarts != timerRestarts) {
+        timerRestarts = restarts;
+        lastStatsTime = now;
+        framesSinceStats = 0;
+        return;
+    }
+    seenFrame = true;
+    timerRestarts = restarts;
     ++framesSinceStats;
     // Exactly one second is not yet enough.
     if (!(now - lastStatsTime > 1.0f)) {
@@ -67,6 +83,8 @@ namespace rd {
 void ResetFrameStatisticsForTesting() {
     lastStatsTime = 0.0f;
     framesSinceStats = 0;
+    seenFrame = false;
+    timerRestarts = 0;
 }
 
 } // namespace rd

@@ -2,7 +2,8 @@
 // second (the absolute time of FrameTimer), recomputes the frame rate and the
 // statistics text the demo prints over the scene, for example
 // "59.94 fps (512x512), X8R8G8B8 (D24S8)". The frame counter and the time of
-// the last recomputation are process-wide.
+// the last recomputation are process-wide. When the frame timer has been
+// restarted after a pause, the interval starts again at the next frame.
 #pragma once
 
 #include "platform/d3d9/d3d9_types.h"

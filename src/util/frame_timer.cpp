@@ -17,6 +17,7 @@ struct TimerState {
     bool usesPerformanceCounter = false;
     LONGLONG countsPerSecond = 0;
     bool stopped = true;
+    std::uint64_t restarts = 0; // StartTimer calls that ended a stopped interval
     Readings<LONGLONG> counter; // counts of QueryPerformanceCounter
     Readings<double> clock;     // seconds of timeGetTime
 };
@@ -70,6 +71,7 @@ template <typename Source> double Run(FrameTimerCommand command) {
     case StartTimer:
         if (state.stopped) {
             r.base += reading - r.stop; // the frozen interval leaves the run time
+            ++state.restarts;
         }
         r.stop = Reading{};
         r.lastDelta = reading;
@@ -123,6 +125,10 @@ float FrameTimer(FrameTimerCommand command) {
 }
 
 namespace rd {
+
+std::uint64_t FrameTimerRestarts() {
+    return state.restarts;
+}
 
 void ResetFrameTimerForTesting() {
     state = TimerState{};

@@ -29,6 +29,9 @@ enum FrameTimerCommand : std::int32_t {
 float FrameTimer(FrameTimerCommand command);
 
 namespace rd {
+// How many times StartTimer has set a stopped timer running again (a pause
+// ended): what measures time over frames starts its interval anew then.
+std::uint64_t FrameTimerRestarts();
 // Forgets the chosen source and every reading, as at process start, so that
 // a test can run the first-call choice again (with the scripted clock).
 void ResetFrameTimerForTesting();

@@ -79,6 +79,28 @@ TEST_F(FrameStatisticsTest, TextLagsUntilTheNextRecomputation) {
     EXPECT_STREQ(frameStats, "1.33 fps (800x600), X8R8G8B8 (D24S8)");
 }
 
+TEST_F(FrameStatisticsTest, APauseStartsTheIntervalAgain) {
+    // 60 frames a second, then the timer stops for 5 s (a pause) and starts
+    // again: the paused time is no time the frames took.
+    FrameTimer(StartTimer);
+    FrameAt(1000.0);
+    for (int frame = 1; frame <= 61; ++frame)
+        FrameAt(1000.0 + frame / 60.0);
+    EXPECT_STREQ(frameStats, "60.00 fps (512x512), X8R8G8B8 (D24S8)");
+    FrameTimer(StopTimer);
+    rd::win32::SetScriptedClockCounts(std::llround(1006.0 * rd::win32::ScriptedCountsPerSecond));
+    FrameTimer(StartTimer);
+    // The frames after the pause: the text keeps the rate from before until
+    // a second after the restart, then counts only those frames.
+    for (int frame = 0; frame <= 60; ++frame) {
+        FrameAt(1006.0 + frame / 60.0);
+        EXPECT_STREQ(frameStats, "60.00 fps (512x512), X8R8G8B8 (D24S8)") << "frame " << frame;
+    }
+    FrameAt(1006.0 + 61 / 60.0);
+    EXPECT_NEAR(fps, 61.0f / (61.0f / 60.0f), 0.05f);
+    EXPECT_STREQ(frameStats, "60.00 fps (512x512), X8R8G8B8 (D24S8)");
+}
+
 struct TextCase {
     const char* name;
     D3DFORMAT backBufferFormat;

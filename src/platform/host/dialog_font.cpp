@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "platform/host/host_windows.h"
@@ -40,14 +41,18 @@ const std::string& FontPath() {
 
 } // namespace
 
+float DialogFontPixels() {
+    return std::round(13.0f * ChromeScale());
+}
+
 ImFont* AddDialogFont(ImFontAtlas* atlas) {
     const std::string& path = FontPath();
     ImFont* font = nullptr;
     if (!path.empty())
-        font = atlas->AddFontFromFileTTF(path.c_str(), kDialogFontPixels);
+        font = atlas->AddFontFromFileTTF(path.c_str(), DialogFontPixels());
     if (!font) {
         ImFontConfig config;
-        config.SizePixels = kDialogFontPixels;
+        config.SizePixels = DialogFontPixels();
         font = atlas->AddFontDefault(&config);
     }
     return font;
@@ -61,10 +66,10 @@ SIZE DialogBaseUnits() {
         ImFont* font = AddDialogFont(&atlas);
         atlas.Build();
         const ImVec2 s =
-            font->CalcTextSizeA(kDialogFontPixels, FLT_MAX, 0.0f,
+            font->CalcTextSizeA(DialogFontPixels(), FLT_MAX, 0.0f,
                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         const LONG cx = (static_cast<LONG>(s.x) / 26 + 1) / 2;
-        return SIZE{cx > 0 ? cx : 6, static_cast<LONG>(kDialogFontPixels)};
+        return SIZE{cx > 0 ? cx : 6, static_cast<LONG>(DialogFontPixels())};
     }();
     return units;
 }

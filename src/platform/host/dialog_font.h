@@ -5,9 +5,12 @@
 
 #include <imgui.h>
 
+#include "platform/host/host_windows.h"
+
 namespace rd::host {
 
-constexpr float kDialogFontPixels = 13.0f;
+// 13 pixels at 96 DPI, scaled with the display's DPI (ChromeScale).
+float DialogFontPixels();
 
 // Adds the font to the atlas (ImGui's own font where the machine has none).
 ImFont* AddDialogFont(ImFontAtlas* atlas);

@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,10 +125,24 @@ bool EnsureVideo(const char** error) {
     // The window layer decides when the program ends, not SDL.
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (s.videoFailed) {
         if (error)
-            *error = SDL_GetError();
-        std::fprintf(stderr, "host: no video: %s\n", SDL_GetError());
+            *error = s.videoError.c_str();
+        return false;
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const HostDriver& host = CurrentHost();
+    const char* problem = started ? nullptr : SDL_GetError();
+    if (host.VideoProblem)
+        problem = host.VideoProblem(problem);
+    if (problem) {
+        s.videoFailed = true;
+        s.videoError = problem;
+        if (started)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        std::fprintf(stderr, "%s\n", s.videoError.c_str());
+        if (error)
+            *error = s.videoError.c_str();
         return false;
     }
     // The OpenGL library stays loaded for the whole run: otherwise SDL
@@ -183,8 +198,19 @@ RECT MaximizedRect(HWND window) {
     return DesktopRect();
 }
 
+float ChromeScale() {
+    static float scale = 0.0f;
+    if (scale > 0.0f)
+        return scale;
+    if (!EnsureVideo())
+        return 1.0f;
+    const float dpi = CurrentHost().DisplayDpi ? CurrentHost().DisplayDpi() : 0.0f;
+    scale = dpi > 0.0f ? std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 1.0f, 4.0f) : 1.0f;
+    return scale;
+}
+
 int MenuBarHeight() {
-    return 19;
+    return static_cast<int>(std::lround(19.0f * ChromeScale()));
 }
 
 // [SECTION] SDL windows, for the hosts' hooks
@@ -218,6 +244,8 @@ bool FramebufferTakesFrames() {
 } // namespace
 
 bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
+    w.bordered = desc.bordered;
+    w.resizable = desc.resizable;
     SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
@@ -291,7 +319,13 @@ void SetSdlWindowRect(HostWindow& w, const RECT& rect) {
 }
 
 void SetSdlWindowStyle(HostWindow& w, bool bordered, bool resizable) {
+    w.bordered = bordered;
+    w.resizable = resizable;
+    const bool wasBorderless = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_BORDERLESS) != 0;
     SDL_SetWindowBordered(w.sdl, bordered ? SDL_TRUE : SDL_FALSE);
+    // A frame given back is placed by the window manager as a new one is.
+    if (wasBorderless && !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_BORDERLESS))
+        w.awaitingPlacement = true;
     SDL_SetWindowResizable(w.sdl, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -338,6 +372,9 @@ void SetHostWindowStyle(HWND window, bool bordered, bool resizable) {
 
 void SetHostWindowVisible(HWND window, bool visible) {
     if (HostWindow* w = Find(window)) {
+        if (visible && !w->everShown && !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN))
+            w->awaitingPlacement = true;
+        w->everShown = w->everShown || visible;
         CurrentHost().SetWindowVisible(*w, visible);
         if (visible)
             w->repaintFrames = 2;

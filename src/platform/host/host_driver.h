@@ -26,6 +26,14 @@ struct HostDriver {
     // A buffer swap keeps what the window's back buffer held (an offscreen
     // pbuffer), so a frame drawn into it is still there afterwards.
     bool swapKeepsBackBuffer;
+    // Optional: SDL's video has started (sdlError nullptr) or failed with
+    // sdlError; the message that says why the host cannot run, or nullptr
+    // when it can. Absent: SDL's own error, and any video driver will do.
+    const char* (*VideoProblem)(const char* sdlError);
+
+    // Optional: the display's DPI once video has started (0 when unknown);
+    // absent, the chrome is drawn at 96 DPI.
+    float (*DisplayDpi)();
 
     // [SECTION] Windows
     // Makes w's SDL window and OpenGL context from desc (w.window is set,

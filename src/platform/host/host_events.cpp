@@ -17,17 +17,37 @@ namespace {
 
 // Resize events further apart than this end a drag.
 constexpr Uint32 kDragQuietMs = 250;
+// The largest frame (left border, title bar) a window manager's placement
+// is taken to have moved a new window's content by.
+constexpr int kFrameOffsetMax = 64;
 
 // The window's chrome has an open menu or list.
 bool ChromeOpen(const HostWindow& w) {
     return CurrentHost().ChromeOpen && CurrentHost().ChromeOpen(w);
 }
 
-int VirtualKey(SDL_Keycode key) {
+// The letter or digit of the key's position on a US layout, or 0.
+int PositionLetterOrDigit(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return '1' + (code - SDL_SCANCODE_1);
+    if (code == SDL_SCANCODE_0)
+        return '0';
+    return 0;
+}
+
+int VirtualKey(const SDL_Keysym& keysym) {
+    const SDL_Keycode key = keysym.sym;
     if (key >= SDLK_a && key <= SDLK_z)
         return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9)
         return '0' + (key - SDLK_0);
+    // As on the platform: where the layout puts no Latin letter or digit on
+    // a letter or digit key (Cyrillic, Greek, AZERTY's top row), the virtual
+    // key is the one of the key's place on a US layout.
+    if (const int positional = PositionLetterOrDigit(keysym.scancode))
+        return positional;
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return VK_F1 + (key - SDLK_F1);
     switch (key) {
@@ -100,6 +120,16 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
         win32::HostExpose(h);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
+        // A dialog has no minimise box, and the owner of a modal dialog
+        // takes no input: a window manager that minimises them anyway (a
+        // dialog and its owner go together) has them restored at once, so
+        // the dialog the program waits on never goes out of reach and the
+        // window layer sees no minimise it could not have had.
+        if (w->dialog || w->disabled) {
+            if (CurrentHost().SetWindowState)
+                CurrentHost().SetWindowState(hw, SW_RESTORE);
+            break;
+        }
         win32::HostMinimize(h);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -115,6 +145,31 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
         }
         break;
     case SDL_WINDOWEVENT_MOVED:
+        if (hw.awaitingPlacement && !w->minimized && !w->maximized) {
+            // A window manager puts a new window's frame where the program
+            // asked for the window, which moves the content by the frame's
+            // size. The content goes where the window layer has it, so that
+            // the rectangle the program reads is where the window is (and a
+            // later SetWindowPos with it moves nothing).
+            // Only an offset the size of a frame's left border and title
+            // bar is the window manager's placement; anything else is a
+            // move of its own (the window layer hears of it as one).
+            hw.awaitingPlacement = false;
+            const int dx = e.data1 - w->rect.left;
+            const int dy = e.data2 - w->rect.top;
+            // A frame that would then reach past the desktop's top or left
+            // edge (a window asked for at the very edge) stays where the
+            // window manager put it, so its title bar can be reached.
+            const RECT desktop = DesktopRect();
+            const bool frameOffset = dx >= 0 && dx <= kFrameOffsetMax && dy >= 0 &&
+                                     dy <= kFrameOffsetMax && (dx != 0 || dy != 0) &&
+                                     w->rect.left - dx >= desktop.left &&
+                                     w->rect.top - dy >= desktop.top;
+            if (frameOffset && !(SDL_GetWindowFlags(hw.sdl) & SDL_WINDOW_FULLSCREEN)) {
+                SDL_SetWindowPosition(hw.sdl, w->rect.left, w->rect.top);
+                break;
+            }
+        }
         if (!w->minimized && (e.data1 != w->rect.left || e.data2 != w->rect.top))
             win32::HostMoved(h, e.data1, e.data2);
         break;
@@ -175,6 +230,11 @@ Uint32 EventWindowId(const SDL_Event& e) {
 } // namespace
 
 void HandleEvent(const SDL_Event& e) {
+    // SDL turns SIGINT and SIGTERM (and a session's end) into SDL_QUIT.
+    if (e.type == SDL_QUIT) {
+        win32::HostEndSession();
+        return;
+    }
     HostWindow* hw = FindBySdlId(EventWindowId(e));
     if (!hw)
         return;
@@ -189,7 +249,7 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        const int vk = VirtualKey(e.key.keysym.sym);
+        const int vk = VirtualKey(e.key.keysym);
         const bool down = e.type == SDL_KEYDOWN;
         // A key the host takes (for an open menu or list) is not the
         // program's; its release still clears the key state.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -23,6 +24,14 @@ struct HostWindow {
     SDL_GLContext gl = nullptr;
     Uint32 sdlId = 0;
     bool dialog = false;
+    // The style the window layer asked for last (a fullscreen window shows
+    // it once it is windowed again).
+    bool bordered = true;
+    bool resizable = false;
+    // Shown for the first time, and the window manager has not placed it
+    // yet: where it puts the content is not yet the window layer's word.
+    bool everShown = false;
+    bool awaitingPlacement = false;
 
     // The device's last presented frame (a texture of the device's, in this
     // window's context) and the GDI image shown until the next frame.
@@ -58,8 +67,9 @@ struct HostWindow {
     // The sdl host's chrome (sdl/sdl_chrome.cpp)
     ImGuiContext* imgui = nullptr;
     bool chromeReady = false;
-    bool menuOpen = false;    // the menu bar's popup (or a dialog's list), as ImGui shows it
-    bool closePopups = false; // Escape while it is open: close it at the next frame
+    bool menuOpen = false;       // the menu bar's popup (or a dialog's list), as ImGui shows it
+    bool closePopups = false;    // Escape while it is open: close it at the next frame
+    HWND droppedCombo = nullptr; // the dialog's combo box whose list is shown
 
     // A border drag seen as resize events in quick succession
     Uint32 lastResizeTicks = 0;
@@ -67,6 +77,10 @@ struct HostWindow {
 
 struct HostState {
     bool videoReady = false;
+    // SDL's video could not start for the host, or started on a driver the
+    // host does not run on: the reason, said once; no second attempt.
+    bool videoFailed = false;
+    std::string videoError;
     const HostDriver* driver = nullptr; // picked at the first CurrentHost()
     const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;

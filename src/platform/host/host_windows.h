@@ -36,6 +36,10 @@ RECT DesktopRect();
 // The chrome's measures: the menu bar's height in pixels, and the dialog base
 // units (average character width and height of the dialog font).
 int MenuBarHeight();
+// The chrome's size against 96 DPI: 1 on the headless host; on a display,
+// from its DPI (the Xft.dpi resource a desktop sets, else SDL's display
+// DPI), in quarter steps. Asked once, when video has started.
+float ChromeScale();
 SIZE DialogBaseUnits();
 
 // Runs the host's events through the window layer: every pending one, or,

@@ -97,6 +97,14 @@ LRESULT ComboMessage(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
         return valid ? index : CB_ERR;
     case CB_GETCURSEL:
         return w.selection >= 0 ? w.selection : CB_ERR;
+    case CB_SHOWDROPDOWN:
+        if (w.droppedDown != (wParam != 0)) {
+            w.droppedDown = wParam != 0;
+            Repaint(w);
+        }
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return w.droppedDown ? TRUE : FALSE;
     case CB_GETLBTEXTLEN:
         return valid ? static_cast<LRESULT>(w.items[static_cast<size_t>(index)].text.size())
                      : CB_ERR;
@@ -185,21 +193,119 @@ std::vector<HWND> RadioGroupOf(const Window& radio) {
     return group;
 }
 
+bool TakesFocus(const Window& c) {
+    return (c.style & WS_TABSTOP) && (c.style & WS_VISIBLE) && !(c.style & WS_DISABLED);
+}
+
+// The next (or previous) control with WS_TABSTOP after `from` in template
+// order, wrapping round; `from` itself when it is the only one.
+HWND NextTabStop(const Window& dialog, HWND from, bool backwards) {
+    const auto& c = dialog.children;
+    const auto n = static_cast<std::ptrdiff_t>(c.size());
+    if (n == 0)
+        return nullptr;
+    std::ptrdiff_t at = std::find(c.begin(), c.end(), from) - c.begin();
+    if (at == n)
+        at = backwards ? 0 : n - 1;
+    for (std::ptrdiff_t step = 1; step <= n; ++step) {
+        const std::ptrdiff_t i = ((at + (backwards ? -step : step)) % n + n) % n;
+        const Window* w = FindWindow(c[static_cast<size_t>(i)]);
+        if (w && TakesFocus(*w))
+            return w->handle;
+    }
+    return nullptr;
+}
+
+void FocusControl(HWND control) {
+    if (!control || GetFocus() == control)
+        return;
+    SetFocus(control);
+    if (const Window* w = FindWindow(control))
+        Repaint(*w);
+}
+
+// The control a mnemonic leads to: a button or radio button itself; for a
+// label or group box the next control that takes the focus after it.
+HWND MnemonicTarget(const Window& dialog, char letter, bool* click) {
+    const auto& c = dialog.children;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Window* w = FindWindow(c[i]);
+        if (!w || !(w->style & WS_VISIBLE) || MnemonicOf(w->text) != letter)
+            continue;
+        if (w->kind == ControlKind::Static || w->kind == ControlKind::GroupBox) {
+            for (size_t j = i + 1; j < c.size(); ++j) {
+                const Window* next = FindWindow(c[j]);
+                if (next && next->kind != ControlKind::Static &&
+                    next->kind != ControlKind::GroupBox)
+                    return TakesFocus(*next) ? next->handle : nullptr;
+            }
+            return nullptr;
+        }
+        if (w->style & WS_DISABLED)
+            continue;
+        *click = true;
+        return w->handle;
+    }
+    return nullptr;
+}
+
+// Arrows in a radio group move to the next (previous) radio button of the
+// group, wrapping, and check it as a click would.
+void StepRadioGroup(const Window& radio, bool backwards) {
+    std::vector<HWND> group = RadioGroupOf(radio);
+    group.erase(std::remove_if(group.begin(), group.end(),
+                               [](HWND h) {
+                                   const Window* w = FindWindow(h);
+                                   return !w || (w->style & WS_DISABLED) ||
+                                          !(w->style & WS_VISIBLE);
+                               }),
+                group.end());
+    const auto at = std::find(group.begin(), group.end(), radio.handle);
+    if (group.size() < 2 || at == group.end())
+        return;
+    const auto n = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t i = ((at - group.begin()) + (backwards ? n - 1 : 1)) % n;
+    const HWND next = group[static_cast<size_t>(i)];
+    FocusControl(next);
+    HostClickControl(next);
+}
+
+bool ComboKey(Window& combo, int vk, bool alt) {
+    const int count = static_cast<int>(combo.items.size());
+    if (alt || vk == VK_F4) {
+        if (vk != VK_DOWN && vk != VK_UP && vk != VK_F4)
+            return false;
+        SendMessageA(combo.handle, CB_SHOWDROPDOWN, combo.droppedDown ? FALSE : TRUE, 0);
+        return true;
+    }
+    int index = combo.selection;
+    switch (vk) {
+    case VK_UP:
+    case VK_LEFT:
+        index = index < 0 ? 0 : index - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        index = index + 1;
+        break;
+    case VK_HOME:
+        index = 0;
+        break;
+    case VK_END:
+        index = count - 1;
+        break;
+    default:
+        return false;
+    }
+    if (index >= 0 && index < count)
+        HostChooseComboItem(combo.handle, index);
+    return true;
+}
+
 // Dispatches one message of the modal loop; the dialog's own keys come first.
 void DispatchModal(HWND dialog, MSG& msg) {
-    const bool forDialog = msg.hwnd == dialog || GetParent(msg.hwnd) == dialog;
-    if (forDialog && msg.message == WM_KEYDOWN) {
-        if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
-            HostDialogCancel(dialog);
-            return;
-        }
-        if (msg.wParam == static_cast<WPARAM>(VK_RETURN)) {
-            const HWND ok = GetDlgItem(dialog, IDOK);
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(ok));
-            return;
-        }
-    }
+    if (IsDialogMessageA(dialog, &msg))
+        return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
 }
@@ -229,6 +335,8 @@ std::vector<HostControl> HostDialogControls(HWND dialog) {
         for (const ComboItem& item : c->items)
             control.items.push_back(item.text);
         control.selection = c->selection;
+        control.focused = GetFocus() == handle;
+        control.droppedDown = c->droppedDown;
         out.push_back(std::move(control));
     }
     return out;
@@ -278,6 +386,30 @@ void HostChooseComboItem(HWND control, int index) {
                  reinterpret_cast<LPARAM>(control));
 }
 
+void HostComboDropped(HWND control, bool dropped) {
+    Window* w = FindWindow(control);
+    if (w && w->kind == ControlKind::ComboBox && w->droppedDown != dropped) {
+        w->droppedDown = dropped;
+        if (dropped)
+            FocusControl(control);
+        Repaint(*w);
+    }
+}
+
+char MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = text[i + 1];
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return 0;
+}
+
 void HostDialogCancel(HWND dialog) {
     if (!IsWindow(dialog))
         return;
@@ -314,8 +446,16 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     RECT around = host::DesktopRect();
     if (owner)
         GetWindowRect(owner, &around);
-    const int x = (around.left + around.right - width) / 2;
-    const int y = std::max<int>(host::DesktopRect().top, (around.top + around.bottom - height) / 2);
+    // Centred on the owner, and kept on the desktop as the platform keeps a
+    // dialog on its monitor's work area (a dialog larger than its owner, at
+    // a high DPI, would otherwise start left of or above the screen).
+    const RECT desktop = host::DesktopRect();
+    const int x =
+        std::max<int>(desktop.left, std::min<int>((around.left + around.right - width) / 2,
+                                                  desktop.right - width));
+    const int y =
+        std::max<int>(desktop.top, std::min<int>((around.top + around.bottom - height) / 2,
+                                                 desktop.bottom - height));
 
     auto prepared = std::make_unique<Window>();
     prepared->isDialog = true;
@@ -342,16 +482,25 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     if (ownerWasEnabled)
         EnableWindow(owner, FALSE);
     Dialogs().push_back(dialog);
+    // The focus starts on the first control that takes it, unless the
+    // dialog procedure set it itself (and returned FALSE).
     HWND firstControl = nullptr;
-    if (const Window* d = FindWindow(dialog); d && !d->children.empty())
-        firstControl = d->children.front();
-    SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstControl), initParam);
+    if (const Window* d = FindWindow(dialog))
+        firstControl = NextTabStop(*d, nullptr, false);
+    const bool focusFirst =
+        SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstControl), initParam) != 0;
+    const HWND initialFocus = focusFirst ? firstControl : GetFocus();
 
     INT_PTR result = IDCANCEL;
     bool quit = false;
     int quitCode = 0;
     if (Window* d = FindWindow(dialog); d && !d->dialogEnded) {
         ShowWindow(dialog, SW_SHOW);
+        // Showing activates the dialog, which gives it the focus.
+        if (IsWindow(initialFocus) && GetParent(initialFocus) == dialog)
+            FocusControl(initialFocus);
+        else if (const Window* shown = FindWindow(dialog))
+            FocusControl(NextTabStop(*shown, nullptr, false));
         if (const auto opened = host::CurrentHost().DialogOpened)
             opened(dialog);
     }
@@ -399,6 +548,88 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     // message of its own, as the headless script does).
     PostMessageA(dialog, WM_NULL, 0, 0);
     return TRUE;
+}
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+    Window* d = FindWindow(dialog);
+    if (!d || !d->isDialog || !msg || !msg->hwnd)
+        return FALSE;
+    if (msg->hwnd != dialog && GetParent(msg->hwnd) != dialog)
+        return FALSE;
+    const int vk = static_cast<int>(msg->wParam);
+    HWND focus = GetFocus();
+    if (!focus || GetParent(focus) != dialog)
+        focus = nullptr;
+    Window* focused = focus ? FindWindow(focus) : nullptr;
+    switch (msg->message) {
+    case WM_KEYDOWN:
+        switch (vk) {
+        case VK_ESCAPE:
+            if (focused && focused->droppedDown) {
+                SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
+                return TRUE;
+            }
+            HostDialogCancel(dialog);
+            return TRUE;
+        case VK_RETURN: {
+            if (focused && focused->droppedDown) {
+                SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
+                return TRUE;
+            }
+            // A push button with the focus is the one Enter presses; otherwise
+            // the default button (OK).
+            if (focused && focused->kind == ControlKind::PushButton) {
+                HostClickControl(focus);
+                return TRUE;
+            }
+            const HWND ok = GetDlgItem(dialog, IDOK);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(ok));
+            return TRUE;
+        }
+        case VK_TAB: {
+            if (focused && focused->droppedDown)
+                SendMessageA(focus, CB_SHOWDROPDOWN, FALSE, 0);
+            const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            FocusControl(NextTabStop(*d, focus, back));
+            return TRUE;
+        }
+        case VK_SPACE:
+            if (focused && focused->kind != ControlKind::ComboBox)
+                HostClickControl(focus);
+            return TRUE;
+        default:
+            break;
+        }
+        if (focused && focused->kind == ControlKind::ComboBox)
+            return ComboKey(*focused, vk, false) ? TRUE : FALSE;
+        if (focused && focused->kind == ControlKind::AutoRadioButton &&
+            (vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT)) {
+            StepRadioGroup(*focused, vk == VK_UP || vk == VK_LEFT);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_SYSKEYDOWN: {
+        if (focused && focused->kind == ControlKind::ComboBox && ComboKey(*focused, vk, true))
+            return TRUE;
+        const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        if (!letter)
+            return FALSE;
+        bool click = false;
+        const HWND target = MnemonicTarget(*d, static_cast<char>(vk), &click);
+        if (!target)
+            return TRUE; // no control has it: the key is the dialog's all the same
+        FocusControl(target);
+        if (click)
+            HostClickControl(target);
+        return TRUE;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

@@ -54,6 +54,8 @@ struct HostControl {
     bool checked = false;
     std::vector<std::string> items; // a combo box's list
     int selection = -1;
+    bool focused = false;     // has the keyboard focus (drawn with a focus frame)
+    bool droppedDown = false; // a combo box whose list the keyboard opened or closed
 };
 std::vector<HostControl> HostDialogControls(HWND dialog);
 // The index of the item with this text in a combo box's list, or -1.
@@ -82,6 +84,10 @@ void HostMoved(HWND window, int x, int y);
 // A fullscreen switch resized the window to width × height at once (no drag).
 void HostFullscreenResized(HWND window, int width, int height);
 void HostClose(HWND window);
+// The session asks the program to end (SIGINT, SIGTERM, logout): open
+// dialogs are cancelled and the program's windows closed as by their close
+// box.
+void HostEndSession();
 void HostExpose(HWND window);
 void HostActivateApp(bool active);
 // Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.
@@ -92,6 +98,11 @@ void HostMenuChosen(HWND window, WORD commandId);
 // combo box, Escape or the close box.
 void HostClickControl(HWND control);
 void HostChooseComboItem(HWND control, int index);
+// The host opened or closed a combo box's list (the user's click, Escape).
+void HostComboDropped(HWND control, bool dropped);
 void HostDialogCancel(HWND dialog);
+// The character a control's (or menu item's) text marks with & as its
+// mnemonic, upper case; 0 when it has none ("&&" is a plain "&").
+char MnemonicOf(const std::string& text);
 
 } // namespace rd::win32

@@ -109,12 +109,24 @@ bool HasPostedMessages() {
 
 // Waits for a message that passes the filter; the modal loops of dialogs use
 // it as GetMessageA does.
+//
+// The host's events reach window procedures as sent messages during the
+// pumps of the wait (the end of a drag, of a menu loop, a restore). As on
+// the platform, where a sent message handled inside GetMessageA lets the
+// caller's loop look at its state again, the wait then ends with WM_NULL:
+// a loop that waited because it was paused sees at once that it no longer
+// is.
 bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
     const DWORD start = NowMs();
+    const std::uint64_t calls = ProcedureCalls();
     for (;;) {
         host::PumpEvents(false);
         if (Take(msg, filter, filterMin, filterMax, true))
             return true;
+        if (ProcedureCalls() != calls && InRange(WM_NULL, filterMin, filterMax)) {
+            *msg = Make(nullptr, WM_NULL, 0, 0);
+            return true;
+        }
         const host::HostDriver& running = host::CurrentHost();
         if (running.QueueDry && running.QueueDry())
             continue;

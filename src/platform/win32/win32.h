@@ -144,6 +144,12 @@ HWND GetParent(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
 HWND GetForegroundWindow();
+// System metrics: the primary display's size and the number of displays
+// (0 when the program has no display to show windows on).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CMONITORS = 80;
+int GetSystemMetrics(int index);
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
@@ -333,8 +339,10 @@ constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr LRESULT CB_OKAY = 0;
 constexpr LRESULT CB_ERR = -1;
 constexpr LRESULT CB_ERRSPACE = -2;
@@ -343,6 +351,12 @@ constexpr WORD CBN_SELCHANGE = 1;
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// The dialog's keyboard interface for a message of the dialog or its
+// controls: Tab / Shift+Tab through the WS_TABSTOP controls, arrows in a
+// closed combo box and a radio group, Alt+Down opening a combo box, Space on
+// a button, Alt+letter for the controls' & mnemonics, Enter and Esc. TRUE
+// when the message was taken.
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 BOOL EnableWindow(HWND window, BOOL enable);

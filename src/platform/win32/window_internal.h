@@ -10,6 +10,7 @@
 // parent's client coordinates.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -73,6 +74,7 @@ struct Window {
     bool checked = false;
     std::vector<ComboItem> items;
     int selection = -1;
+    bool droppedDown = false; // a combo box's list is open (CB_SHOWDROPDOWN)
 
     // Dialogs
     bool isDialog = false;
@@ -98,6 +100,9 @@ LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 void FreeDestroyedWindows();
 // Destroyed windows whose records are still allocated.
 std::size_t DestroyedWindowCount();
+// How many calls of window procedures there have been: a wait for messages
+// sees by it that the host's events were handled as sent messages.
+std::uint64_t ProcedureCalls();
 
 // Creates a window record of any kind (class windows, dialogs, controls)
 // with the platform's creation messages; `prepared` carries a dialog's or

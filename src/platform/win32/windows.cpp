@@ -163,12 +163,17 @@ SIZE ClientSize(const Window& w) {
     return {width, height};
 }
 
+namespace {
+std::uint64_t procedureCalls = 0;
+} // namespace
+
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(window);
     if (!w || !w->proc)
         return 0;
     auto& r = Records();
     ++r.procedureDepth;
+    ++procedureCalls;
     const LRESULT result = w->proc(window, message, wParam, lParam);
     --r.procedureDepth;
     return result;
@@ -182,6 +187,10 @@ void FreeDestroyedWindows() {
 
 std::size_t DestroyedWindowCount() {
     return Records().graveyard.size();
+}
+
+std::uint64_t ProcedureCalls() {
+    return procedureCalls;
 }
 
 void ApplyWindowRect(Window& w, const RECT& rect, WPARAM sizeKind, bool fromHost) {
@@ -756,6 +765,23 @@ HWND SetFocus(HWND window) {
         Records().focus = window;
     return old;
 }
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CMONITORS:
+        return host::DisplayCount();
+    case SM_CXSCREEN: {
+        const RECT r = host::DesktopRect();
+        return host::DisplayCount() > 0 ? static_cast<int>(r.right - r.left) : 0;
+    }
+    case SM_CYSCREEN: {
+        const RECT r = host::DesktopRect();
+        return host::DisplayCount() > 0 ? static_cast<int>(r.bottom - r.top) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 HWND GetForegroundWindow() {
     return Records().active;
 }
@@ -835,6 +861,20 @@ void HostClose(HWND window) {
     const Window* w = FindWindow(window);
     if (w && !(w->style & WS_DISABLED))
         SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+void HostEndSession() {
+    // Open dialogs are cancelled (each modal loop ends as its dialog's
+    // Cancel would end it); the program's own windows then get the close
+    // box's command, posted, so that it arrives once the loops have
+    // returned and the owners take input again. Asked again while the close
+    // is under way, it finds no window left to close.
+    for (HWND dialog : std::vector<HWND>(OpenDialogs()))
+        HostDialogCancel(dialog);
+    for (HWND h : TopLevelWindows()) {
+        const Window* w = FindWindow(h);
+        if (w && !w->isDialog && !w->destroying && (w->style & WS_VISIBLE))
+            PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
 }
 void HostExpose(HWND window) {
     InvalidateRect(window, nullptr, FALSE);

@@ -1,8 +1,10 @@
 // The chrome, drawn with Dear ImGui from the window layer's own data: the
 // menu bar of a window with a menu, and a dialog's controls laid out at
-// their template positions. Mnemonics are shown with the & stripped (ImGui
-// draws no underlines). What the user does here is queued and applied after
-// the frame, since it runs window procedures that may change the controls.
+// their template positions. Mnemonics are drawn underlined (ImGui's labels
+// have the & stripped, the line is added under the marked letter), and the
+// control with the keyboard focus has a focus frame. What the user does
+// here is queued and applied after the frame, since it runs window
+// procedures that may change the controls.
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "imgui_impl_opengl3.h"
@@ -23,7 +26,7 @@ namespace rd::host {
 
 namespace {
 
-enum class ActionKind { MenuOpened, MenuClosed, MenuChosen, Click, ChooseItem };
+enum class ActionKind { MenuOpened, MenuClosed, MenuChosen, Click, ChooseItem, ComboDropped };
 struct ChromeAction {
     ActionKind kind;
     HWND window;
@@ -51,6 +54,61 @@ std::string Label(const std::string& text, std::string* shortcut = nullptr) {
     return label;
 }
 
+// Where the & of `text` marks a letter: its index in the label and the
+// label before it; false when there is none.
+bool MnemonicPlace(const std::string& text, std::string* before, std::string* letter) {
+    std::string label;
+    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] != '&') {
+            label += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '&') {
+            label += text[++i];
+            continue;
+        }
+        if (i + 1 >= text.size() || text[i + 1] == '\t')
+            return false;
+        *before = label;
+        *letter = text.substr(i + 1, 1);
+        return true;
+    }
+    return false;
+}
+
+// Underlines the mnemonic letter of `text`, whose label (text without the
+// &) is drawn with its top left corner at `at`.
+void UnderlineMnemonic(const std::string& text, const ImVec2& at, bool disabled,
+                       ImDrawList* draw = nullptr) {
+    std::string before, letter;
+    if (!MnemonicPlace(text, &before, &letter))
+        return;
+    const float x = at.x + ImGui::CalcTextSize(before.c_str()).x;
+    const float width = ImGui::CalcTextSize(letter.c_str()).x;
+    const float y = std::floor(at.y + ImGui::GetFont()->Ascent + 1.0f) + 0.5f;
+    const ImU32 colour = ImGui::GetColorU32(disabled ? ImGuiCol_TextDisabled : ImGuiCol_Text);
+    (draw ? draw : ImGui::GetWindowDrawList())
+        ->AddLine(ImVec2(x, y), ImVec2(x + width, y), colour, 1.0f);
+}
+
+// The label of the last item drawn, centred in it (buttons, menu titles).
+ImVec2 CentredLabel(const std::string& label) {
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+    return ImVec2(std::floor(min.x + (max.x - min.x - size.x) * 0.5f),
+                  std::floor(min.y + (max.y - min.y - size.y) * 0.5f));
+}
+
+// The focus frame around the last item drawn.
+void FocusFrame() {
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 2.0f, min.y - 2.0f),
+                                        ImVec2(max.x + 2.0f, max.y + 2.0f),
+                                        ImGui::GetColorU32(ImGuiCol_NavHighlight), 0.0f, 0, 2.0f);
+}
+
 bool EnsureChrome(HostWindow& w) {
     if (w.chromeReady)
         return true;
@@ -71,6 +129,9 @@ bool EnsureChrome(HostWindow& w) {
     style.FrameBorderSize = 1.0f;
     style.WindowBorderSize = 0.0f;
     style.FramePadding = ImVec2(6.0f, 3.0f);
+    // Sizes follow the display's DPI with the font (the menu bar's height
+    // stays the font's plus the padding: MenuBarHeight).
+    style.ScaleAllSizes(ChromeScale());
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
     style.Colors[ImGuiCol_MenuBarBg] = ImVec4(0.96f, 0.96f, 0.96f, 1.0f);
     w.chromeReady =
@@ -93,7 +154,18 @@ void DrawMenuBar(HostWindow& w, const win32::HostWindowFacts& layer) {
             ImGui::PushID(index++);
             const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
             if (item.flags & MF_POPUP) {
-                if (ImGui::BeginMenu(Label(item.text).c_str(), enabled)) {
+                // The title's label starts half an item spacing into its
+                // place on the bar, on the line's text baseline; the line
+                // goes into the bar's draw list (an open menu is a window of
+                // its own).
+                const std::string title = Label(item.text);
+                ImDrawList* bar = ImGui::GetWindowDrawList();
+                ImVec2 at = ImGui::GetCursorScreenPos();
+                at.x += std::floor(ImGui::GetStyle().ItemSpacing.x * 0.5f);
+                at.y += ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset;
+                const bool opened = ImGui::BeginMenu(title.c_str(), enabled);
+                UnderlineMnemonic(item.text, at, !enabled || disabled, bar);
+                if (opened) {
                     open = true;
                     int sub = 0;
                     for (const win32::HostMenuItem& entry : item.items) {
@@ -139,6 +211,7 @@ void DrawGroupBox(const win32::HostControl& c, const ImVec2& origin) {
     draw->AddRectFilled(ImVec2(at.x - 2.0f, at.y), ImVec2(at.x + size.x + 2.0f, at.y + size.y),
                         ImGui::GetColorU32(ImGuiCol_WindowBg));
     draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+    UnderlineMnemonic(c.text, at, c.disabled);
 }
 
 void DrawDialog(HostWindow& w, int width, int height) {
@@ -167,6 +240,7 @@ void DrawDialog(HostWindow& w, int width, int height) {
         case win32::ControlKind::Static:
             ImGui::SetCursorPos(pos);
             ImGui::TextUnformatted(label.c_str());
+            UnderlineMnemonic(c->text, ImGui::GetItemRectMin(), disabled);
             break;
         case win32::ControlKind::GroupBox:
             DrawGroupBox(*c, origin);
@@ -179,6 +253,9 @@ void DrawDialog(HostWindow& w, int width, int height) {
                 ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
             if (ImGui::Button(label.c_str(), size))
                 Actions().push_back({ActionKind::Click, handle, 0});
+            UnderlineMnemonic(c->text, CentredLabel(label), disabled);
+            if (c->focused)
+                FocusFrame();
             if (isDefault)
                 ImGui::PopStyleVar();
             break;
@@ -187,6 +264,16 @@ void DrawDialog(HostWindow& w, int width, int height) {
             ImGui::SetCursorPos(ImVec2(pos.x, pos.y + (size.y - ImGui::GetFrameHeight()) * 0.5f));
             if (ImGui::RadioButton(label.c_str(), c->checked))
                 Actions().push_back({ActionKind::Click, handle, 0});
+            {
+                const ImGuiStyle& style = ImGui::GetStyle();
+                const ImVec2 min = ImGui::GetItemRectMin();
+                UnderlineMnemonic(c->text,
+                                  ImVec2(min.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x,
+                                         min.y + style.FramePadding.y),
+                                  disabled);
+            }
+            if (c->focused)
+                FocusFrame();
             break;
         case win32::ControlKind::ComboBox: {
             ImGui::SetCursorPos(pos);
@@ -195,19 +282,44 @@ void DrawDialog(HostWindow& w, int width, int height) {
                 (c->selection >= 0 && c->selection < static_cast<int>(c->items.size()))
                     ? c->items[static_cast<size_t>(c->selection)].c_str()
                     : "";
+            // The list the keyboard opened (Alt+Down) or closed (Enter, Esc,
+            // Tab) in the window layer is opened or closed here; one the
+            // mouse opened or closed is told to the window layer.
+            const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo"));
+            const bool shown = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+            if (c->droppedDown && !shown && w.droppedCombo != handle) {
+                ImGui::OpenPopupEx(popup, ImGuiPopupFlags_None);
+                w.droppedCombo = handle;
+            } else if (c->droppedDown && !shown) {
+                Actions().push_back({ActionKind::ComboDropped, handle, 0});
+                w.droppedCombo = nullptr;
+            }
+            const bool close = !c->droppedDown && shown && w.droppedCombo == handle;
             // The template's height is the height of the open list.
             ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, size.y));
             if (ImGui::BeginCombo("##combo", preview)) {
                 popupOpen = true;
+                if (!c->droppedDown && w.droppedCombo != handle) {
+                    Actions().push_back({ActionKind::ComboDropped, handle, 1});
+                    w.droppedCombo = handle;
+                }
                 for (int i = 0; i < static_cast<int>(c->items.size()); ++i) {
                     ImGui::PushID(i);
-                    if (ImGui::Selectable(c->items[static_cast<size_t>(i)].c_str(),
-                                          i == c->selection))
+                    const bool chosen = i == c->selection;
+                    if (ImGui::Selectable(c->items[static_cast<size_t>(i)].c_str(), chosen))
                         Actions().push_back({ActionKind::ChooseItem, handle, i});
+                    if (chosen && c->droppedDown)
+                        ImGui::SetItemDefaultFocus();
                     ImGui::PopID();
+                }
+                if (close) {
+                    ImGui::CloseCurrentPopup();
+                    w.droppedCombo = nullptr;
                 }
                 ImGui::EndCombo();
             }
+            if (c->focused)
+                FocusFrame();
             break;
         }
         }
@@ -275,7 +387,9 @@ void ChromeEvent(HostWindow& w, const SDL_Event& event) {
 }
 
 bool ChromeWantsKeyboard(const HostWindow& w) {
-    return w.menuOpen;
+    // A dialog's keys are the window layer's (IsDialogMessageA), also with a
+    // combo box's list open: it moves the choice and closes the list.
+    return w.menuOpen && !w.dialog;
 }
 
 void ApplyChromeActions() {
@@ -297,6 +411,11 @@ void ApplyChromeActions() {
             break;
         case ActionKind::ChooseItem:
             win32::HostChooseComboItem(a.window, a.value);
+            // A choice closes the list.
+            win32::HostComboDropped(a.window, false);
+            break;
+        case ActionKind::ComboDropped:
+            win32::HostComboDropped(a.window, a.value != 0);
             break;
         }
     }

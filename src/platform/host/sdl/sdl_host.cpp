@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/host/host_driver.h"
 #include "platform/host/host_state.h"
@@ -26,10 +28,50 @@ SdlHostState& SdlState() {
     return state;
 }
 
+// [SECTION] Video
+// The sdl host shows windows on a display. SDL falls back to its offscreen
+// driver when no display can be opened; the windows would then be shown
+// nowhere and the program would wait for input that never comes, so the
+// host refuses, naming the display it was given.
+const char* VideoProblem(const char* sdlError) {
+    const char* driver = sdlError ? nullptr : SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return nullptr;
+    static std::string message;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string display;
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        display = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else {
+        display = "cannot open the display";
+        if (x11 && *x11)
+            display += std::string(" DISPLAY=") + x11;
+        if (wayland && *wayland)
+            display += std::string(" WAYLAND_DISPLAY=") + wayland;
+    }
+    message = display + " (SDL: " + (sdlError ? sdlError : "only its offscreen driver started") +
+              "). The program's windows need a desktop; without one, "
+              "roughdiffuse-capture draws the program's frames into a picture.";
+    return message.c_str();
+}
+
+float DisplayDpi() {
+    const float resource = X11ResourceDpi();
+    if (resource > 0.0f)
+        return resource;
+    float horizontal = 0.0f;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) == 0 && horizontal >= 24.0f &&
+        horizontal <= 960.0f)
+        return horizontal;
+    return 0.0f;
+}
+
 // [SECTION] Windows
 bool RealiseWindow(HostWindow& w, const HostWindowDesc& desc, const HostWindow* owner) {
     if (!CreateSdlWindow(w, desc))
         return false;
+    FilterWakeUpErrors(w.sdl);
     if (owner)
         SDL_SetWindowModalFor(w.sdl, owner->sdl);
     return true;
@@ -43,6 +85,10 @@ void DestroyWindow(HostWindow& w) {
 
 void SetWindowVisible(HostWindow& w, bool visible) {
     if (visible) {
+        // SDL writes the window's Motif hints with its style, so a dialog's
+        // are set again just before it is mapped.
+        if (w.dialog && !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_SHOWN))
+            MarkModalDialog(w.sdl);
         SDL_ShowWindow(w.sdl);
         SDL_RaiseWindow(w.sdl);
     } else {
@@ -88,9 +134,13 @@ bool DisplayOrigin(const HostWindow& w, POINT* origin) {
 
 void SetFullscreen(HostWindow& w, const FullscreenMode* mode) {
     if (!mode) {
-        // The caller puts the window back where it was.
-        if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN)
+        // The caller puts the window back where it was. SDL ignores a
+        // border asked for while the window is fullscreen, so the window
+        // layer's style is applied again now that it is not.
+        if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) {
             SDL_SetWindowFullscreen(w.sdl, 0);
+            SetSdlWindowStyle(w, w.bordered, w.resizable);
+        }
         return;
     }
     const int display = DisplayIndexOf(w);
@@ -245,6 +295,8 @@ const HostDriver kSdlHost = {
     .description = "windows on the desktop (SDL2)",
     .sdlVideoDriver = nullptr,
     .swapKeepsBackBuffer = false,
+    .VideoProblem = sdl::VideoProblem,
+    .DisplayDpi = sdl::DisplayDpi,
     .RealiseWindow = sdl::RealiseWindow,
     .DestroyWindow = sdl::DestroyWindow,
     .SetWindowRect = SetSdlWindowRect,

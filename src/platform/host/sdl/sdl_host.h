@@ -18,4 +18,15 @@ bool ChromeWantsKeyboard(const HostWindow& w);
 // after it, outside ImGui, since they run window procedures.
 void ApplyChromeActions();
 
+// [SECTION] X11 (sdl_x11.cpp): nothing happens on other video drivers
+// The window is a modal dialog of its owner to the window manager: called
+// before it is first shown.
+void MarkModalDialog(SDL_Window* dialog);
+// Installed at the first window: a BadWindow error of SDL's wake-up message
+// to a window destroyed meanwhile does not end the program.
+void FilterWakeUpErrors(SDL_Window* window);
+// The Xft.dpi resource of the display SDL's X11 driver runs on; 0 when it
+// has none (or SDL runs on another driver).
+float X11ResourceDpi();
+
 } // namespace rd::host
