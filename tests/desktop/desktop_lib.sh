@@ -34,15 +34,28 @@ until_true() {
   done
 }
 
+# Every test works in a folder of its own under the temporary folder: removed
+# when the test passes, kept (and named) when it fails.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/rd-desktop.XXXXXX") || {
+  echo "FAIL: cannot make a temporary folder" >&2
+  exit 1
+}
+
 desktop_pids=()
 app_pid=
 desktop_cleanup() {
+  local status=$?
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
   local i
   for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
     kill "${desktop_pids[$i]}" 2>/dev/null
   done
   wait 2>/dev/null
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$scratch"
+  else
+    echo "the test's files are kept in $scratch" >&2
+  fi
   return 0
 }
 trap desktop_cleanup EXIT
@@ -83,6 +96,17 @@ start_program() {
   shift 3
   (cd "$media" && exec "$program" "$@") >"$app_log" 2>&1 &
   app_pid=$!
+}
+
+# start_session [WxH]: a display, the window manager and the program
+# ($program in $media), awaited until its main window shows the scene; the
+# window's id in $main.
+start_session() {
+  start_display "$scratch" "${1:-1024x768}"
+  start_wm "$scratch"
+  start_program "$program" "$media" "$scratch/program.log"
+  main=$(await_window 30 main) || fail "no window titled main"
+  until_true 20 shows_scene "$main" || fail "the window does not show the scene"
 }
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }

@@ -7,18 +7,12 @@
 # Enter go back; Alt+V moves to "Vertex Processing", Down chooses the next
 # kind, Tab twice reaches OK, Space presses it, and the device line of the
 # overlay shows the new kind; Shift+Tab from OK walks back to the combo.
-#   dialog_keyboard_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+#   dialog_keyboard_test.sh PROGRAM MEDIA_FOLDER
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
-start_display "$scratch" 1024x768
-start_wm "$scratch"
-start_program "$program" "$media" "$scratch/program.log"
-main=$(await_window 30 main) || fail "no window titled main"
-until_true 20 shows_scene "$main" || fail "the window does not show the scene"
+start_session 1024x768
 
 open_dialog() {
   focus "$main"

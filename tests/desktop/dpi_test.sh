@@ -3,12 +3,10 @@
 # resource a desktop sets (xrdb) at 192, the menu band is twice its 19
 # pixels at 96 DPI and the settings dialog about twice as wide, its title bar
 # still on the screen.
-#   dpi_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+#   dpi_test.sh PROGRAM MEDIA_FOLDER
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
 start_display "$scratch" 1280x1024
 start_wm "$scratch"

@@ -4,23 +4,17 @@
 # trigger of the table is followed within a second by new frames of the scene (the clear colour 0x202040 over the client area, and
 # the picture changes while the turn key is held). Key auto-repeat is off, so
 # no key event wakes a stalled loop.
-#   freeze_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER [TRIGGER...]
+#   freeze_test.sh PROGRAM MEDIA_FOLDER [TRIGGER...]
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-shift 3
+shift 2
 triggers=("$@")
 [ "${#triggers[@]}" -gt 0 ] ||
   triggers=(resize_still resize_back maximize unmaximize menu_click_twice covered_while_paused)
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
-start_display "$scratch"
-start_wm "$scratch"
+start_session
 xset r off
-start_program "$program" "$media" "$scratch/program.log"
-main=$(await_window 30 main) || fail "no window titled main"
-until_true 20 shows_scene "$main" || fail "the window does not show the scene"
 focus "$main"
 
 resize_still() { xdotool windowsize "$main" 640 480; }

@@ -4,18 +4,12 @@
 # twice, and after F2 in fullscreen closed with Cancel. A device change with
 # the same settings does not move the window; in fullscreen the lookup view
 # sits in the screen's lower right corner.
-#   fullscreen_frame_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+#   fullscreen_frame_test.sh PROGRAM MEDIA_FOLDER
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
-start_display "$scratch" 1024x768
-start_wm "$scratch"
-start_program "$program" "$media" "$scratch/program.log"
-main=$(await_window 30 main) || fail "no window titled main"
-until_true 20 shows_scene "$main" || fail "the window does not show the scene"
+start_session 1024x768
 
 framed() { local e; e=$(frame_extents "$main"); [ -n "$e" ] && [ "$e" != 0,0,0,0 ]; }
 unframed() { [ "$(frame_extents "$main")" = 0,0,0,0 ]; }

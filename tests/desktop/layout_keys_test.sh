@@ -4,12 +4,10 @@
 # AZERTY (fr) the key labelled Q (keycode 38, US A's place) raises it and the
 # key in US Q's place (labelled A) does not. Keys are typed as physical
 # keycodes, as a keyboard sends them.
-#   layout_keys_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+#   layout_keys_test.sh PROGRAM MEDIA_FOLDER
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
 start_display "$scratch"
 start_wm "$scratch"

@@ -4,12 +4,10 @@
 # close (a second signal while it closes does not hang it); a display that
 # does not exist, or none at all, ends it within 5 s with a non-zero code and
 # a message that names the display and the headless way to run.
-#   signals_display_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER
+#   signals_display_test.sh PROGRAM MEDIA_FOLDER
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-rm -rf "$scratch"
 source "$(dirname "$0")/desktop_lib.sh"
 
 # A display that existed a moment ago and is gone: nobody else has it.

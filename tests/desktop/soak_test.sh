@@ -4,19 +4,13 @@
 # The program must live through all of them without an X error, and its
 # resident memory after the last round stays within 32 MiB of what it was
 # after the first tenth (the device's and driver's caches have settled then).
-#   soak_test.sh PROGRAM MEDIA_FOLDER SCRATCH_FOLDER [CYCLES]
+#   soak_test.sh PROGRAM MEDIA_FOLDER [CYCLES]
 set -uo pipefail
 program=$1
 media=$2
-scratch=$3
-cycles=${4:-500}
-rm -rf "$scratch"
+cycles=${3:-500}
 source "$(dirname "$0")/desktop_lib.sh"
-start_display "$scratch" 1024x768
-start_wm "$scratch"
-start_program "$program" "$media" "$scratch/program.log"
-main=$(await_window 30 main) || fail "no window titled main"
-until_true 20 shows_scene "$main" || fail "the window does not show the scene"
+start_session 1024x768
 
 fills_screen() { alive && [ "$(geometry "$main")" = "0 0 1024 768" ]; }
 # Back in the window it was, with its frame (the window manager is done).
