@@ -6,6 +6,7 @@
 // WM_CLOSE and the window's destruction. An unlisted message fails.
 #include <gtest/gtest.h>
 
+#include "../support/platform_sequences.h"
 #include "recording_app.h"
 #include "shell_test_support.h"
 
@@ -15,10 +16,6 @@ namespace {
 using namespace rd::host::script;
 using ShellMessages = ShellTest;
 
-constexpr UINT WM_SIZING = 0x0214;
-constexpr UINT WM_MENUSELECT = 0x011F;
-constexpr UINT WM_NCPAINT = 0x0085;
-constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr WORD ExitCommand = 40006; // IDM_EXIT, Esc in accelerator table 113
 
 std::vector<Received> Slice(const std::vector<Received>& all, size_t from, size_t to) {
@@ -44,73 +41,32 @@ TEST_F(ShellMessages, ASessionGivesTheMainWindowThePlatformsSequences) {
     ASSERT_GT(menu, 0u);
     const std::vector<Received>& m = app.messages;
 
-    EXPECT_TRUE(MatchesSequence(
-        Slice(m, 0, started), {
-                                  {WM_GETMINMAXINFO, sent},
-                                  {WM_NCCREATE, sent},
-                                  {WM_NCCALCSIZE, sent | wparam, FALSE},
-                                  {WM_CREATE, sent},
-                                  {WM_SIZE, sent | wparam, SIZE_RESTORED},
-                                  {WM_MOVE, sent},
-                                  {WM_SHOWWINDOW, sent | wparam, TRUE},
-                                  {WM_WINDOWPOSCHANGING, sent | optional},
-                                  {WM_GETMINMAXINFO, sent | optional},
-                                  {WM_ACTIVATEAPP, sent | wparam, TRUE},
-                                  {WM_NCACTIVATE, sent | wparam | optional, TRUE},
-                                  {WM_ACTIVATE, sent | wparam, WA_ACTIVE},
-                                  {WM_SETFOCUS, sent | wparam, 0},
-                                  {WM_NCPAINT, sent | optional},
-                                  {WM_ERASEBKGND, sent | optional},
-                                  {WM_WINDOWPOSCHANGED, sent | optional},
-                                  // The device's windowed style.
-                                  {WM_STYLECHANGING, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
-                                  {WM_STYLECHANGED, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
-                                  {WM_WINDOWPOSCHANGING, sent | optional},
-                                  {WM_NCCALCSIZE, sent | optional},
-                                  {WM_WINDOWPOSCHANGED, sent | optional},
-                                  // Painted once from the queue; the
-                                  // frames are drawn by the idle loop.
-                                  {WM_ERASEBKGND, optional},
-                                  {WM_PAINT, 0},
-                              }));
-    EXPECT_TRUE(MatchesSequence(Slice(m, started, dragged),
-                                {
-                                    {WM_SYSCOMMAND, optional},
-                                    {WM_ENTERSIZEMOVE, sent},
-                                    {WM_SIZING, sent | optional | repeated},
-                                    {WM_WINDOWPOSCHANGING, sent | optional},
-                                    {WM_GETMINMAXINFO, sent},
-                                    {WM_NCCALCSIZE, sent | optional},
-                                    {WM_WINDOWPOSCHANGED, sent | optional},
-                                    {WM_SIZE, sent | wparam | repeated, SIZE_RESTORED},
-                                    {WM_CAPTURECHANGED, sent | optional},
-                                    {WM_EXITSIZEMOVE, sent},
-                                }));
-    EXPECT_TRUE(MatchesSequence(Slice(m, dragged, menu),
-                                {
-                                    {WM_SYSCOMMAND, optional},
-                                    {WM_ENTERMENULOOP, sent | wparam, FALSE},
-                                    {WM_SETCURSOR, sent | optional},
-                                    {WM_INITMENU, sent | wparam, reinterpret_cast<WPARAM>(menuBar)},
-                                    {WM_MENUSELECT, sent | optional | repeated},
-                                    {WM_CAPTURECHANGED, sent | optional},
-                                    {WM_EXITMENULOOP, sent | wparam, FALSE},
-                                }));
+    EXPECT_TRUE(
+        MatchesSequence(Slice(m, 0, started),
+                        Join(Join(CreateOverlapped, ShowAndActivate),
+                             {
+                                 // The device's windowed style.
+                                 {WM_STYLECHANGING, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
+                                 {WM_STYLECHANGED, sent | wparam, static_cast<WPARAM>(GWL_STYLE)},
+                                 {WM_WINDOWPOSCHANGING, sent | optional},
+                                 {WM_NCCALCSIZE, sent | optional},
+                                 {WM_WINDOWPOSCHANGED, sent | optional},
+                                 // Painted once from the queue; the
+                                 // frames are drawn by the idle loop.
+                                 {WM_ERASEBKGND, optional},
+                                 {WM_PAINT, 0},
+                             })));
+    EXPECT_TRUE(MatchesSequence(Slice(m, started, dragged), BorderDrag));
+    EXPECT_TRUE(MatchesSequence(Slice(m, dragged, menu), MenuBarLoop(menuBar)));
     // TranslateAccelerator's command has 1 in the high word.
     EXPECT_TRUE(MatchesSequence(Slice(m, menu, m.size()),
-                                {
-                                    {WM_KEYDOWN, optional},
-                                    {WM_COMMAND, wparam, MAKEWPARAM(ExitCommand, 1)},
-                                    {WM_CLOSE, 0},
-                                    {WM_WINDOWPOSCHANGING, sent | optional},
-                                    {WM_WINDOWPOSCHANGED, sent | optional},
-                                    {WM_NCACTIVATE, sent | wparam | optional, FALSE},
-                                    {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
-                                    {WM_ACTIVATEAPP, sent | wparam | optional, FALSE},
-                                    {WM_KILLFOCUS, sent | optional},
-                                    {WM_DESTROY, sent},
-                                    {WM_NCDESTROY, sent},
-                                }));
+                                Join(
+                                    {
+                                        {WM_KEYDOWN, optional},
+                                        {WM_COMMAND, wparam, MAKEWPARAM(ExitCommand, 1)},
+                                        {WM_CLOSE, 0},
+                                    },
+                                    DestroyActive)));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // and a message the table does not list fails the test.
 #include <gtest/gtest.h>
 
+#include "../../support/platform_sequences.h"
 #include "window_test_support.h"
 
 namespace {
@@ -16,46 +17,10 @@ using namespace rd::test;
 using namespace rd::host::script;
 using MessageSequences = WindowTest;
 
-constexpr UINT WM_SIZING = 0x0214;
-constexpr UINT WM_MENUSELECT = 0x011F;
-constexpr UINT WM_NCPAINT = 0x0085;
-constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_CAPTURECHANGED = 0x0215;
-
-// The platform's activation of a shown top-level window: shown, then the
-// application and the window activated, then the keyboard focus.
-const std::vector<ExpectedMessage> ShowAndActivate = {
-    {WM_SHOWWINDOW, sent | wparam, TRUE},
-    {WM_WINDOWPOSCHANGING, sent | optional},
-    {WM_GETMINMAXINFO, sent | optional},
-    {WM_ACTIVATEAPP, sent | wparam, TRUE},
-    {WM_NCACTIVATE, sent | wparam | optional, TRUE},
-    {WM_ACTIVATE, sent | wparam, WA_ACTIVE},
-    {WM_SETFOCUS, sent | wparam, 0},
-    {WM_NCPAINT, sent | optional},
-    {WM_ERASEBKGND, sent | optional},
-    {WM_WINDOWPOSCHANGED, sent | optional},
-};
-
-std::vector<ExpectedMessage> Join(std::vector<ExpectedMessage> a,
-                                  const std::vector<ExpectedMessage>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(MessageSequences, CreateAVisibleOverlappedWindow) {
     const HWND window = CreateMainWindow(320, 240);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(MatchesSequence(LogOf(window), Join(
-                                                   {
-                                                       {WM_GETMINMAXINFO, sent},
-                                                       {WM_NCCREATE, sent},
-                                                       {WM_NCCALCSIZE, sent | wparam, FALSE},
-                                                       {WM_CREATE, sent},
-                                                       {WM_SIZE, sent | wparam, SIZE_RESTORED},
-                                                       {WM_MOVE, sent},
-                                                   },
-                                                   ShowAndActivate)));
+    EXPECT_TRUE(MatchesSequence(LogOf(window), Join(CreateOverlapped, ShowAndActivate)));
 }
 
 TEST_F(MessageSequences, DestroyTheActiveWindow) {
@@ -63,18 +28,7 @@ TEST_F(MessageSequences, DestroyTheActiveWindow) {
     Drain();
     Log().clear();
     ASSERT_TRUE(DestroyWindow(window));
-    // Hidden and deactivated, then destroyed, the non-client part last.
-    EXPECT_TRUE(
-        MatchesSequence(LogOf(window), {
-                                           {WM_WINDOWPOSCHANGING, sent | optional},
-                                           {WM_WINDOWPOSCHANGED, sent | optional},
-                                           {WM_NCACTIVATE, sent | wparam | optional, FALSE},
-                                           {WM_ACTIVATE, sent | wparam | optional, WA_INACTIVE},
-                                           {WM_ACTIVATEAPP, sent | wparam | optional, FALSE},
-                                           {WM_KILLFOCUS, sent | optional},
-                                           {WM_DESTROY, sent},
-                                           {WM_NCDESTROY, sent},
-                                       }));
+    EXPECT_TRUE(MatchesSequence(LogOf(window), DestroyActive));
 }
 
 TEST_F(MessageSequences, ChangeTheWindowStyle) {
@@ -96,21 +50,7 @@ TEST_F(MessageSequences, DragTheSizingBorder) {
     Log().clear();
     rd::host::RunScript({Now(ResizeDrag(300, 200))});
     RunLoop();
-    // One modal size-move loop; inside it every step asks for the limits and
-    // reports the new, restored size.
-    EXPECT_TRUE(
-        MatchesSequence(LogOf(window), {
-                                           {WM_SYSCOMMAND, optional},
-                                           {WM_ENTERSIZEMOVE, sent},
-                                           {WM_SIZING, sent | optional | repeated},
-                                           {WM_WINDOWPOSCHANGING, sent | optional},
-                                           {WM_GETMINMAXINFO, sent},
-                                           {WM_NCCALCSIZE, sent | optional},
-                                           {WM_WINDOWPOSCHANGED, sent | optional},
-                                           {WM_SIZE, sent | wparam | repeated, SIZE_RESTORED},
-                                           {WM_CAPTURECHANGED, sent | optional},
-                                           {WM_EXITSIZEMOVE, sent},
-                                       }));
+    EXPECT_TRUE(MatchesSequence(LogOf(window), BorderDrag));
     RECT client{};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 300);
@@ -123,17 +63,7 @@ TEST_F(MessageSequences, OpenTheMenuBarAndChooseAnItem) {
     Log().clear();
     rd::host::RunScript({Now(OpenMenu()), WhenIdle(CloseMenu())});
     RunLoop();
-    // The menu bar, not TrackPopupMenu: WM_ENTERMENULOOP's wParam is FALSE;
-    // WM_INITMENU names the menu about to become active.
-    const std::vector<ExpectedMessage> loop = {
-        {WM_SYSCOMMAND, optional},
-        {WM_ENTERMENULOOP, sent | wparam, FALSE},
-        {WM_SETCURSOR, sent | optional},
-        {WM_INITMENU, sent | wparam, reinterpret_cast<WPARAM>(GetMenu(window))},
-        {WM_MENUSELECT, sent | optional | repeated},
-        {WM_CAPTURECHANGED, sent | optional},
-        {WM_EXITMENULOOP, sent | wparam, FALSE},
-    };
+    const std::vector<ExpectedMessage> loop = MenuBarLoop(GetMenu(window));
     EXPECT_TRUE(MatchesSequence(LogOf(window), loop));
 
     Log().clear();
