@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,10 @@ int main(int argc, char** argv) {
     const Mat4 projection = PerspectiveFovLH(0.7853982f, 1.0f, 1.0f, 100.0f);
     double firstPresent = 0.0;
     std::vector<unsigned char> pixels(size_t(Size) * Size * 4);
+    // A fence per frame and a wait for the one from three frames ago, as
+    // the device does at Present: the swap to the offscreen pixel buffer
+    // is no flush, and without a wait the driver would queue every frame.
+    std::deque<GLsync> frameFences;
 
     for (int frame = 0; frame < frames; ++frame) {
         const Mat4 world = Multiply(RotationY(yaw), RotationX(pitch));
@@ -536,6 +541,17 @@ int main(int argc, char** argv) {
             glReadPixels(0, 0, Size, Size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         }
         SDL_GL_SwapWindow(window);
+        if (frameFences.size() >= 3) {
+            GLenum status = GL_TIMEOUT_EXPIRED;
+            while (status == GL_TIMEOUT_EXPIRED)
+                status =
+                    glClientWaitSync(frameFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+            glDeleteSync(frameFences.front());
+            frameFences.pop_front();
+        }
+        if (const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+            frameFences.push_back(fence);
+        glFlush();
         if (frame == 0) {
             glFinish();
             firstPresent = NowMs() - start;
@@ -543,6 +559,8 @@ int main(int argc, char** argv) {
     }
     glFinish();
     const double end = NowMs() - start;
+    for (const GLsync fence : frameFences)
+        glDeleteSync(fence);
 
     // Rows come bottom first from OpenGL; the picture file wants the top first.
     std::vector<unsigned char> rgb(size_t(Size) * Size * 3);

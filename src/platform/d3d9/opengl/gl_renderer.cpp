@@ -12,6 +12,7 @@ namespace rd::d3d9 {
 GlRenderer::~GlRenderer() {
     if (context_ && ContextAlive()) {
         Use();
+        DeleteFences();
         DestroyTargets();
         for (auto& entry : ffPrograms_)
             glDeleteProgram(entry.second.name);

@@ -33,6 +33,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -63,6 +64,11 @@ struct GlPairKeyHash {
 
 class GlRenderer final : public Renderer {
 public:
+    // Frames whose commands may still be queued behind a Present, as
+    // Direct3D 9 drivers allow by default: the next Present waits for the
+    // oldest of them.
+    static constexpr std::size_t MaxFramesInFlight = 3;
+
     ~GlRenderer() override;
     bool Open(HWND window, std::string* error);
 
@@ -106,6 +112,10 @@ private:
     void SetDepthRange(double nearZ, double farZ);
     void SetClipOrigin(GLenum origin);
     void Resolve();
+    // After a Present: the frame's fence, and a wait for the one from
+    // MaxFramesInFlight frames ago.
+    void LimitFramesInFlight();
+    void DeleteFences();
     void ApplyRenderStates(const DeviceState& s);
     void ApplyViewport(const DeviceState& s, bool pretransformed);
     void ApplySamplers(const DeviceState& s);
@@ -167,6 +177,12 @@ private:
     D3DPRESENT_PARAMETERS parameters_{};
     GLuint framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
     GLuint resolveFramebuffer_ = 0, resolveTexture_ = 0;
+    // One fence per presented frame not yet known to be finished, oldest
+    // first. A swap to a pixel buffer (the offscreen host) is no flush and
+    // nothing else waits for the driver: without these the commands of
+    // every frame would queue without bound, as llvmpipe keeps them (and
+    // the memory of each) until something waits.
+    std::deque<GLsync> frameFences_;
     bool hasDepth_ = false, hasStencil_ = false;
     // The back buffer could be the window's framebuffer; whether this frame
     // is drawn there is decided when it begins.

@@ -201,17 +201,45 @@ bool GlRenderer::Present(HWND window, int swapInterval) {
     if (windowTarget_ && window == hostWindow_) {
         LeaveForHost();
         rd::host::PresentClientArea(hostWindow_, width, height, swapInterval);
+        LimitFramesInFlight();
         return true;
     }
     // The resolved image is top row first, as the host takes it.
     Resolve();
     if (!hostWindow_ || window != hostWindow_) {
-        glFlush();
+        LimitFramesInFlight();
         return hostWindow_ == nullptr;
     }
     LeaveForHost();
     rd::host::PresentFrame(hostWindow_, resolveTexture_, width, height, swapInterval);
+    LimitFramesInFlight();
     return true;
+}
+
+void GlRenderer::LimitFramesInFlight() {
+    // The host may have left another window's context current.
+    if (SDL_GL_GetCurrentContext() != context_)
+        Use();
+    if (frameFences_.size() >= MaxFramesInFlight) {
+        const GLsync oldest = frameFences_.front();
+        frameFences_.pop_front();
+        // The fence was flushed with its frame, so this wait ends: a
+        // timeout only means the driver is slow, a failure that it is lost.
+        GLenum status = GL_TIMEOUT_EXPIRED;
+        while (status == GL_TIMEOUT_EXPIRED)
+            status = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+        glDeleteSync(oldest);
+    }
+    if (const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        frameFences_.push_back(fence);
+    // The frame's commands go to the driver now, as a Present submits them.
+    glFlush();
+}
+
+void GlRenderer::DeleteFences() {
+    for (const GLsync fence : frameFences_)
+        glDeleteSync(fence);
+    frameFences_.clear();
 }
 
 void GlRenderer::Forget(HWND) {
