@@ -2,6 +2,8 @@
 // coordinates, from every form of the file, and clean refusals of broken ones.
 #include "hostile_files.h"
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/mesh/x_file_check.h"
+#include "platform/d3dx/mesh/x_file_input.h"
 #include "platform/d3dx/mesh/x_loader.h"
 #include "x_file_writer.h"
 
@@ -341,6 +343,10 @@ TEST(XLoader, HostileFilesAreRefused) {
     struct Case {
         const char* what;
         std::string bytes;
+        // Refused by the structure check, before the importer: what the
+        // importer does with the file depends on memory it reads past its
+        // arrays, so its own answer proves nothing.
+        bool checked = false;
     };
     const Case cases[] = {
         // 34 bytes that asked the importer for 48 GiB: the input pass took
@@ -355,6 +361,15 @@ TEST(XLoader, HostileFilesAreRefused) {
         {"NUL and '\"'", std::string("xof 0303txt 0032\n\0Mesh\"}Mesh{-2;}}", 34)},
         {"NUL and '#'", std::string("xof 0303txt 0032\n\0Mesh#}Mesh{-2;}}", 34)},
         {"NUL and '//'", std::string("xof 0303txt 0032\n\0Mesh//}Mesh{-2;}}", 35)},
+        // Two material lists on one mesh: the importer appends the second's
+        // face materials to the first's and then reads a corner count for
+        // each from past the end of the faces, sizing a vertex array by
+        // garbage (a fuzzed file asked for 23 GB). Each list alone is sound.
+        {"two material lists",
+         header + "Mesh { " + triangle +
+             " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }"
+             " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+         true},
         // Compressed: a block that says it inflates to more than it does, a
         // whole-file size that is not the blocks', and a block past the end.
         {"short block",
@@ -383,13 +398,29 @@ TEST(XLoader, HostileFilesAreRefused) {
          }()},
     };
     for (const Case& c : cases) {
+        if (c.checked) {
+            std::string prepared;
+            ASSERT_EQ(
+                rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                            c.bytes.size(), prepared),
+                S_OK)
+                << c.what;
+            EXPECT_EQ(rd::d3dx::CheckXFileStructure(prepared), D3DXERR_INVALIDDATA) << c.what;
+        }
         MeshData m;
         EXPECT_EQ(LoadBytes(c.bytes, m), D3DXERR_INVALIDDATA) << c.what;
         EXPECT_TRUE(m.vertices.empty()) << c.what;
     }
-    // The same triangle written plainly loads: the rows fail for their fault.
+    // The same triangle written plainly loads, and so with one material
+    // list: the rows fail for their fault.
     MeshData ok;
     EXPECT_EQ(LoadBytes(header + "Mesh { " + triangle + " }", ok), S_OK);
+    EXPECT_EQ(LoadBytes(header + "Mesh { " + triangle +
+                            " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; "
+                            "0;0;0;; } } }",
+                        ok),
+              S_OK);
+    EXPECT_EQ(ok.materials.size(), 1u);
 
     // Media that are not regular files, or too large to be a model.
     const rdtest::HostileFiles files("x", (std::uint64_t{1} << 30) + 1);

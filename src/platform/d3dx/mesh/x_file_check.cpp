@@ -384,6 +384,7 @@ private:
                     ok_ = false;
         }
         int textureSets = 0, colourSets = 0;
+        bool materialList = false;
         while (ok_) {
             const Token t = Next();
             if (t.kind == Kind::Close)
@@ -423,7 +424,16 @@ private:
                 }
                 Expect(Kind::Close);
             } else if (Is(t, "MeshMaterialList")) {
-                MaterialList(faces);
+                // The importer appends a second list's face materials to the
+                // first's, so a mesh with two has more face materials than
+                // faces, and its converter reads the faces past their end
+                // for their corner counts: garbage sizes its vertex arrays.
+                // A mesh has one material list.
+                if (materialList)
+                    ok_ = false;
+                else
+                    MaterialList(faces);
+                materialList = true;
             } else if (Is(t, "XSkinMeshHeader")) {
                 Head();
                 Int();
