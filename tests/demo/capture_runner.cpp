@@ -1,5 +1,7 @@
 #include "capture_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,4 +67,16 @@ bool LoadPicture(const std::string& path, Picture* picture) {
     picture->rgb.assign(data, data + size_t(picture->width) * picture->height * 3);
     stbi_image_free(data);
     return true;
+}
+
+Capture CaptureIn(const std::string& folder, const std::string& tool,
+                  const std::vector<std::string>& args, const std::string& picture) {
+    Capture c;
+    c.run = RunIn(folder, tool, args);
+    if (c.run.exitCode == 0 && !LoadPicture(folder + "/" + picture, &c.picture))
+        ADD_FAILURE() << "no picture " << picture << " in " << folder;
+    std::istringstream lines(c.run.out);
+    for (std::string line; std::getline(lines, line);)
+        c.overlay.push_back(line);
+    return c;
 }

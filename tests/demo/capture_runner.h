@@ -40,3 +40,15 @@ ToolRun RunIn(const std::string& folder, const std::string& program,
               const std::vector<std::string>& args);
 
 bool LoadPicture(const std::string& path, Picture* picture);
+
+// One run of a capture tool in folder: what it printed, its exit code, the
+// picture it wrote there as `picture` (when it exited with 0) and its
+// standard output line by line (the overlay, top line first, with
+// --print-overlay).
+struct Capture {
+    ToolRun run;
+    Picture picture;
+    std::vector<std::string> overlay;
+};
+Capture CaptureIn(const std::string& folder, const std::string& tool,
+                  const std::vector<std::string>& args, const std::string& picture = "out.png");

@@ -10,27 +10,13 @@
 
 namespace {
 
-struct Capture {
-    ToolRun run;
-    Picture picture;
-    std::vector<std::string> overlay; // top line first
-};
-
 Capture RunCapture(const std::string& name, std::vector<std::string> args) {
     MediaFolder folder(name);
     folder.LinkMedia("dog.x");
     folder.LinkMedia("hlsl.fx");
     args.push_back("--print-overlay");
     args.push_back("out.png");
-    Capture c;
-    c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL, args);
-    if (c.run.exitCode == 0) {
-        EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture)) << name;
-    }
-    std::istringstream lines(c.run.out);
-    for (std::string line; std::getline(lines, line);)
-        c.overlay.push_back(line);
-    return c;
+    return CaptureIn(folder.Path(), RD_CAPTURE_TOOL, args);
 }
 
 // The lookup texture is a one-channel float texture: it samples as (r, 1, 1),

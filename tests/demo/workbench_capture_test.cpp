@@ -78,12 +78,6 @@ std::string SphereX() {
     return x.str();
 }
 
-struct Capture {
-    ToolRun run;
-    Picture picture;
-    std::vector<std::string> overlay; // top line first
-};
-
 // Each key in `presses` is held over one frame of its own, with a free frame
 // after it, so that every press is a new key-down.
 Capture RunWorkbench(const std::string& name, const std::vector<std::string>& presses,
@@ -108,15 +102,7 @@ Capture RunWorkbench(const std::string& name, const std::vector<std::string>& pr
     }
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("out.png");
-    Capture c;
-    c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL, args);
-    if (c.run.exitCode == 0) {
-        EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture)) << name;
-    }
-    std::istringstream lines(c.run.out);
-    for (std::string line; std::getline(lines, line);)
-        c.overlay.push_back(line);
-    return c;
+    return CaptureIn(folder.Path(), RD_CAPTURE_TOOL, args);
 }
 
 // ---- The models, written out from their formulas ---------------------------
@@ -878,13 +864,8 @@ TEST(WorkbenchCapture, ModelFilesOfOtherFormatsDrawAsTheirXFile) {
         folder.WriteFile(file, text);
         if (!extraFile.empty())
             folder.WriteFile(extraFile, extraText);
-        Capture c;
-        c.run = RunIn(folder.Path(), RD_CAPTURE_TOOL,
-                      {"--frames", "2", "--model", folder.Path() + "/" + file, "out.png"});
-        if (c.run.exitCode == 0) {
-            EXPECT_TRUE(LoadPicture(folder.Path() + "/out.png", &c.picture));
-        }
-        return c;
+        return CaptureIn(folder.Path(), RD_CAPTURE_TOOL,
+                         {"--frames", "2", "--model", folder.Path() + "/" + file, "out.png"});
     };
     const Capture x = shot("x", "lump.x", LumpX(lump));
     ASSERT_EQ(x.run.exitCode, 0) << x.run.err;

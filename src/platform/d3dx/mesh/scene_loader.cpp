@@ -1,4 +1,5 @@
 #include "platform/d3dx/mesh/scene_loader.h"
+#include "platform/d3dx/mesh/x_loader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -14,24 +15,16 @@
 namespace rd::d3dx {
 namespace {
 
-D3DCOLORVALUE Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
-                     D3DCOLORVALUE fallback) {
-    aiColor4D c;
-    if (material.Get(key, type, index, c) != AI_SUCCESS)
-        return fallback;
-    return {c.r, c.g, c.b, c.a};
-}
-
 LoadedMaterial MaterialOf(const aiMaterial& m) {
     LoadedMaterial out;
-    out.material.Diffuse = Colour(m, AI_MATKEY_COLOR_DIFFUSE, {1.0f, 1.0f, 1.0f, 1.0f});
+    out.material.Diffuse = MaterialColour(m, AI_MATKEY_COLOR_DIFFUSE, {1.0f, 1.0f, 1.0f, 1.0f});
     // glTF's metallic-roughness materials give their colour as the base colour.
     aiColor4D base;
     if (m.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS)
         out.material.Diffuse = {base.r, base.g, base.b, base.a};
-    out.material.Ambient = Colour(m, AI_MATKEY_COLOR_AMBIENT, {0.0f, 0.0f, 0.0f, 1.0f});
-    out.material.Specular = Colour(m, AI_MATKEY_COLOR_SPECULAR, {0.0f, 0.0f, 0.0f, 1.0f});
-    out.material.Emissive = Colour(m, AI_MATKEY_COLOR_EMISSIVE, {0.0f, 0.0f, 0.0f, 1.0f});
+    out.material.Ambient = MaterialColour(m, AI_MATKEY_COLOR_AMBIENT, {0.0f, 0.0f, 0.0f, 1.0f});
+    out.material.Specular = MaterialColour(m, AI_MATKEY_COLOR_SPECULAR, {0.0f, 0.0f, 0.0f, 1.0f});
+    out.material.Emissive = MaterialColour(m, AI_MATKEY_COLOR_EMISSIVE, {0.0f, 0.0f, 0.0f, 1.0f});
     float power = 0.0f;
     if (m.Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS)
         out.material.Power = power;

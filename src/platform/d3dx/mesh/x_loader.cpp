@@ -62,21 +62,13 @@ bool IsIdentity(const D3DXMATRIX& m) {
     return true;
 }
 
-D3DCOLORVALUE Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
-                     D3DCOLORVALUE fallback) {
-    aiColor4D c;
-    if (material.Get(key, type, index, c) != AI_SUCCESS)
-        return fallback;
-    return {c.r, c.g, c.b, c.a};
-}
-
 LoadedMaterial ConvertMaterial(const aiMaterial& m) {
     LoadedMaterial out;
     D3DMATERIAL9& d = out.material;
-    d.Diffuse = Colour(m, AI_MATKEY_COLOR_DIFFUSE, {1, 1, 1, 1});
-    d.Ambient = Colour(m, AI_MATKEY_COLOR_AMBIENT, {0, 0, 0, 0});
-    d.Specular = Colour(m, AI_MATKEY_COLOR_SPECULAR, {0, 0, 0, 1});
-    d.Emissive = Colour(m, AI_MATKEY_COLOR_EMISSIVE, {0, 0, 0, 1});
+    d.Diffuse = MaterialColour(m, AI_MATKEY_COLOR_DIFFUSE, {1, 1, 1, 1});
+    d.Ambient = MaterialColour(m, AI_MATKEY_COLOR_AMBIENT, {0, 0, 0, 0});
+    d.Specular = MaterialColour(m, AI_MATKEY_COLOR_SPECULAR, {0, 0, 0, 1});
+    d.Emissive = MaterialColour(m, AI_MATKEY_COLOR_EMISSIVE, {0, 0, 0, 1});
     float power = 0.0f;
     if (m.Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS)
         d.Power = power;
@@ -235,6 +227,14 @@ private:
 };
 
 } // namespace
+
+D3DCOLORVALUE MaterialColour(const aiMaterial& material, const char* key, unsigned type,
+                             unsigned index, D3DCOLORVALUE fallback) {
+    aiColor4D c;
+    if (material.Get(key, type, index, c) != AI_SUCCESS)
+        return fallback;
+    return {c.r, c.g, c.b, c.a};
+}
 
 HRESULT FlattenXScene(const aiScene& scene, MeshData& out) {
     out = MeshData{};

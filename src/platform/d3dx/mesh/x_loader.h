@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+struct aiMaterial;
 struct aiScene;
 
 namespace rd::d3dx {
@@ -23,5 +24,10 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out);
 // prepared and checked file, its conversions undone, flattened into out.
 // S_OK or D3DXERR_INVALIDDATA (a scene the importer should not have made).
 HRESULT FlattenXScene(const aiScene& scene, MeshData& out);
+
+// A colour of an imported material (an AI_MATKEY_COLOR_* key), or fallback
+// when the material has none. Every importer's materials are read with it.
+D3DCOLORVALUE MaterialColour(const aiMaterial& material, const char* key, unsigned type,
+                             unsigned index, D3DCOLORVALUE fallback);
 
 } // namespace rd::d3dx
