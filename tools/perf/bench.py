@@ -15,13 +15,20 @@ frame and with N frames, in paired rounds whose order alternates (A B, B A,
                 capture_gl_count and plain_gl_reference_gl_count (every call
                 through libepoxy; exact, so counted once per model)
 
-and the ratio demo / plain of each median. Both programs read dog.x from
+and the ratio demo / plain of each median. With --instructions it also
+counts instructions, which do not move with the machine's load: each program
+runs under valgrind's callgrind with 1 and with 21 frames (3 for the 1 M
+model), LP_NUM_THREADS=1, each run made twice and the second counted so that
+Mesa's shader cache is warm. Only the program's own process is counted: a
+forked child (the demo's effect compile worker) starts with a copy of its
+parent's counters, so its total would count the parent's work twice; the
+worker's time is in the wall figures. Both programs read dog.x from
 their working folder: each model gets a folder of its own holding it and
 hlsl.fx. The 1 M-face model is written at run time (about 50 MB, never
 committed), as are the 4 triangles.
 
 usage: bench.py [--build DIR] [--rounds N] [--models tiny,dog,1m]
-                [--threads all,1] [--keep DIR]
+                [--threads all,1] [--keep DIR] [--instructions]
 """
 import argparse
 import math
@@ -39,6 +46,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # Frames of the long run per model: enough that the per-frame figure is
 # well above the start's noise, few enough that a round stays short.
 FRAMES = {"tiny": 1000, "dog": 300, "1m": 20}
+# Frames of the long run under callgrind, which is about 50 times slower.
+COUNTED_FRAMES = {"tiny": 21, "dog": 21, "1m": 3}
 
 MATERIALS = """
   Material Coat {
@@ -151,6 +160,17 @@ def gl_calls(err):
     sys.exit("the counting build printed no gl-calls line")
 
 
+def instructions(cmd, cwd, env):
+    """Instructions of the program's own process in one run under callgrind."""
+    counted = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+               "--child-silent-after-fork=yes"] + cmd
+    _, _, err = run(counted, cwd, env)
+    for line in err.splitlines():
+        if "Collected :" in line:  # "==PID== Collected : N"
+            return int(line.split(":")[-1])
+    sys.exit(f"callgrind reported no instruction count for {' '.join(cmd)}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -158,6 +178,8 @@ def main():
     parser.add_argument("--models", default="tiny,dog,1m")
     parser.add_argument("--threads", default="all,1")
     parser.add_argument("--keep", help="folder for the models and pictures (kept)")
+    parser.add_argument("--instructions", action="store_true",
+                        help="also count instructions under callgrind (one thread)")
     args = parser.parse_args()
 
     base = args.keep or tempfile.mkdtemp(prefix="rd-bench-")
@@ -175,6 +197,7 @@ def main():
                 os.path.join(base, f"{name}-{frames}.png")]
 
     rows = []
+    counted = []
     for model in args.models.split(","):
         folder = model_folder(base, model)
         frames = FRAMES[model]
@@ -205,6 +228,15 @@ def main():
                     for n in order), file=sys.stderr, flush=True)
             med = {n: {k: statistics.median(v) for k, v in res[n].items()} for n in programs}
             rows.append((model, threads, med, calls))
+        if args.instructions:
+            env = dict(env0, LP_NUM_THREADS="1")
+            n = COUNTED_FRAMES[model]
+            counts = {}
+            for name in programs:
+                i1 = [instructions(command(name, False, 1), folder, env) for _ in range(2)][1]
+                i_n = [instructions(command(name, False, n), folder, env) for _ in range(2)][1]
+                counts[name] = (i1, (i_n - i1) / (n - 1))
+            counted.append((model, counts))
 
     try:
         load = os.getloadavg()[0]
@@ -224,6 +256,14 @@ def main():
               f"| {d['rss']:.0f} / {p['rss']:.0f} | {d['rss'] / p['rss']:.2f} "
               f"| {calls['demo'][1]:.0f} / {calls['plain'][1]:.0f} "
               f"| {calls['demo'][0]} / {calls['plain'][0]} |")
+    if counted:
+        print("\ninstructions (callgrind, LP_NUM_THREADS=1, the program's own process)\n")
+        print("| model | 1-frame run demo / plain (M) | ratio | per frame demo / plain (M) | ratio |")
+        print("|---|---|---|---|---|")
+        for model, c in counted:
+            d, p = c["demo"], c["plain"]
+            print(f"| {model} | {d[0] / 1e6:.1f} / {p[0] / 1e6:.1f} | {d[0] / p[0]:.3f} "
+                  f"| {d[1] / 1e6:.2f} / {p[1] / 1e6:.2f} | {d[1] / p[1]:.3f} |")
 
 
 if __name__ == "__main__":
