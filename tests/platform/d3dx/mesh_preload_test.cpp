@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -95,8 +97,17 @@ protected:
     }
 
     // Preloads path and waits until the preload has read the file; nothing
-    // may be printed meanwhile.
-    void PreloadAndWait(const std::string& path) {
+    // may be printed meanwhile. Settled: only once the kernel's clock (that
+    // of file times) has moved past the file's last change, so that its
+    // times alone must show any later change.
+    void PreloadAndWait(const std::string& path, bool settled = false) {
+        struct stat st {};
+        timespec now{};
+        while (settled && stat(path.c_str(), &st) == 0 &&
+               clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+               (now.tv_sec < st.st_ctim.tv_sec ||
+                (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec)))
+            sched_yield();
         testing::internal::CaptureStderr();
         D3DXPreloadMeshFromX(path.c_str());
         rd::d3dx::WaitForMeshPreloads();
@@ -115,40 +126,44 @@ protected:
 // changes; the load must see what the file holds at the load.
 TEST_F(MeshPreload, IsTakenOnlyForTheFileItRead) {
     const std::string path = folder_.Path() + "/model.x";
+    auto putBack = [&] {
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        WriteFile(path, kTriangleMoved);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
     const struct {
         const char* what;
         std::function<void()> change;
+        bool settled;
         DWORD faces;
         float topY;
         bool taken;
     } cases[] = {
-        {"unchanged", [] {}, 1, 1.0f, true},
-        {"rewritten in place, longer", [&] { WriteFile(path, kTwoTriangles); }, 2, 1.0f, false},
+        {"unchanged", [] {}, true, 1, 1.0f, true},
+        {"unchanged, just written", [] {}, false, 1, 1.0f, true},
+        {"rewritten in place, longer", [&] { WriteFile(path, kTwoTriangles); }, true, 2, 1.0f,
+         false},
         {"replaced by another file of the same size",
          [&] {
              WriteFile(path + ".new", kTriangleMoved);
              ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
          },
-         1, 7.0f, false},
-        // Its times put back as they were: only the bytes (and the change
-        // time, when the kernel's clock has moved on) tell.
-        {"rewritten in place, same size, times put back",
-         [&] {
-             struct stat before {};
-             ASSERT_EQ(stat(path.c_str(), &before), 0);
-             WriteFile(path, kTriangleMoved);
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-         },
-         1, 7.0f, false},
-        {"removed", [&] { std::remove(path.c_str()); }, 0, 0.0f, false},
+         true, 1, 7.0f, false},
+        // Its times put back as they were: the change time tells once the
+        // clock has moved on, the bytes before.
+        {"rewritten in place, same size, times put back", putBack, true, 1, 7.0f, false},
+        {"just written, rewritten in place, same size, times put back", putBack, false, 1, 7.0f,
+         false},
+        {"removed", [&] { std::remove(path.c_str()); }, true, 0, 0.0f, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         WriteFile(path, kTriangle);
         const Loaded plain = Load(path); // no preload: the reference
         ASSERT_EQ(plain.hr, D3D_OK);
-        PreloadAndWait(path);
+        PreloadAndWait(path, row.settled);
         row.change();
         const int takenBefore = rd::d3dx::MeshPreloadsTaken();
         const Loaded loaded = Load(path);

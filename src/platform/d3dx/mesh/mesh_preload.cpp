@@ -46,11 +46,9 @@ bool IdentityOf(const std::string& path, FileIdentity* out) {
     return true;
 }
 
-// A file changed within this long before the preload read it may change
-// again without its times showing it (they move with the kernel's coarse
-// clock): such a file is compared by its bytes as well.
-constexpr long kRacySeconds = 1;
-
+// File times move with the kernel's coarse clock: a file last changed in
+// the tick the preload began reading may change again in that tick without
+// its times showing it. Such a file is compared by its bytes as well.
 bool NotBefore(const timespec& a, const timespec& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
@@ -83,8 +81,7 @@ struct Preload {
     // takes no preload prints them), then the adjacency the load would make.
     void Run() {
         timespec started{};
-        clock_gettime(CLOCK_REALTIME, &started);
-        started.tv_sec -= kRacySeconds;
+        clock_gettime(CLOCK_REALTIME_COARSE, &started);
         FileIdentity before, after;
         std::string bytes;
         if (!IdentityOf(path, &before) ||

@@ -6,9 +6,9 @@
 // The load takes a preload only when it names the same path and the file is
 // still the one the preload read: the same device, inode, size, change and
 // modification times as when the preload began and ended its reading, and,
-// for a file changed less than a second before the preload read it (whose
-// times may not show a change made within the same tick of the kernel's
-// clock), the same bytes. Each
+// for a file last changed in the same tick of the kernel's clock as the
+// preload began reading it (whose times need not show a change made in that
+// tick), the same bytes. Each
 // preload is taken at most once, by the first load of its path; every other
 // load reads the file as always. A preload that failed in any way is never
 // taken: the load then reads the file itself and fails with its own result
