@@ -325,14 +325,15 @@ TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
     PrefetchStagesIsolated(rough, roughJobs, slot, WorkerLimits{});
     expectRough("sent ahead");
     EXPECT_EQ(CompileServerAnswers(), ++answers);
-    ShaderSource edited = rough;
-    edited.hlsl += "\n";
     PrefetchStagesIsolated(rough, roughJobs, slot, WorkerLimits{});
     std::vector<StageResult> results;
     std::vector<std::string> messages;
+    const SamplerSlots otherSlot{{{"SinTanSampler", 3}}};
     ASSERT_TRUE(
-        CompileStagesIsolated(edited, roughJobs, slot, WorkerLimits{}, &results, &messages));
+        CompileStagesIsolated(rough, roughJobs, otherSlot, WorkerLimits{}, &results, &messages));
     EXPECT_EQ(CompileServerAnswers(), ++answers);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NE(results[1].stage.glsl.find("rd_s3"), std::string::npos) << results[1].stage.glsl;
     // The reply to the one sent ahead was read on the way, and stays its.
     expectRough("sent ahead, answered before");
     EXPECT_EQ(CompileServerAnswers(), ++answers);
