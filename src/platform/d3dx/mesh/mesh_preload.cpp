@@ -17,6 +17,7 @@
 
 #include <ctime>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace rd::d3dx {
@@ -147,7 +148,13 @@ void StartMeshPreload(const char* path) {
         preload->path = path;
         Preload* running = preload.get();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        preload->thread = std::thread([running] { running->Run(); });
+        // The thread allocates from an arena of its own, which the main
+        // thread does not reuse: what the parse freed there goes back to the
+        // system, or it would stay in the program's peak.
+        preload->thread = std::thread([running] {
+            running->Run();
+            malloc_trim(0);
+        });
         registry.preloads.push_back(std::move(preload));
     } catch (const std::exception&) {
         // No thread or no memory: the load reads the file itself.
