@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <zlib.h>
 
@@ -95,13 +96,8 @@ std::vector<std::uint8_t> FilteredRows(const std::uint8_t* rgb, int width, int h
     return out;
 }
 
-} // namespace
-
-// zlib's deflate at level 3 (its fast matcher): the picture as stb's
-// encoder makes it, pixel for pixel, in less than half the time (the dog's
-// 512 x 512 frame: 15-16 ms against 35-39 ms) and a smaller file.
-std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int height,
-                                    const std::vector<PngText>& text) {
+std::vector<std::uint8_t> EncodeWithZlib(const std::uint8_t* rgb, int width, int height,
+                                         const std::vector<PngText>& text) {
     if (!rgb || width < 1 || height < 1 || width > (1 << 24) / 3 || height > (1 << 24))
         return {};
     for (const PngText& t : text)
@@ -112,7 +108,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int heig
     std::vector<std::uint8_t> packed(packedSize);
     constexpr int kLevel = 3;
     if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
-                  kLevel) != Z_OK)
+                  kLevel) != Z_OK ||
+        packedSize > 0x7FFFFFFFu) // a chunk's length has 31 bits
         return {};
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
@@ -129,6 +126,20 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int heig
     PutChunk(png, "IDAT", packed.data(), packedSize);
     PutChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+} // namespace
+
+// zlib's deflate at level 3 (its fast matcher): the picture as stb's
+// encoder makes it, pixel for pixel, in less than half the time (the dog's
+// 512 x 512 frame: 15-16 ms against 35-39 ms) and a smaller file.
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int height,
+                                    const std::vector<PngText>& text) {
+    try {
+        return EncodeWithZlib(rgb, width, height, text);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool WriteBytesToFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
