@@ -37,6 +37,18 @@ void UseDemoModelFile(const std::string& path) {
     ChosenModelFile() = path;
 }
 
+DemoPreloads::DemoPreloads(const std::string& modelFile) {
+    // The server first: it is forked, and the preload starts a thread.
+    D3DXStartEffectCompiler();
+    D3DXPreloadEffectFromFile("hlsl.fx");
+    D3DXPreloadEffectFromFile(WorkbenchEffectFile);
+    ModelMesh::Preload(modelFile.empty() ? ChosenModelFile().c_str() : modelFile.c_str());
+}
+
+DemoPreloads::~DemoPreloads() {
+    D3DXEndPreloads();
+}
+
 DemoApp::DemoApp()
     : mesh(new ModelMesh("CD3DFile_Mesh")), lookupTexture(nullptr), roughness(0.7f),
       effect(nullptr), technique(nullptr), paramWVP(nullptr), paramColor(nullptr),

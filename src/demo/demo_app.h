@@ -54,6 +54,23 @@ void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2
 // (the program's command line names it).
 void UseDemoModelFile(const std::string& path);
 
+// What the demo's device creation will load, started ahead of the window and
+// the device, while the platform starts: the effect compiler's server is
+// forked (D3DXStartEffectCompiler) and given hlsl.fx and workbench.fx to
+// compile (D3DXPreloadEffectFromFile), and the model file is read on a
+// thread of its own (ModelMesh::Preload). Made at the start of main, before anything
+// starts a thread; modelFile is the one the demo will load (empty: the one
+// UseDemoModelFile named, else dog.x). The loads take what was read only for
+// an unchanged file; the object's end waits for what no load took.
+class DemoPreloads {
+public:
+    explicit DemoPreloads(const std::string& modelFile = std::string());
+    ~DemoPreloads();
+
+    DemoPreloads(const DemoPreloads&) = delete;
+    DemoPreloads& operator=(const DemoPreloads&) = delete;
+};
+
 class DemoApp : public AppShell {
 public:
     DemoApp();

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         }
         UseDemoModelFile(argv[i]);
     }
+    // The model is read and the effect compiler starts while the platform
+    // starts.
+    DemoPreloads preloads;
     // The program's windows need a display. Without one (or with one that
     // cannot be opened) the platform has said which display it tried and how
     // to draw frames without one; the program ends at once with a failure

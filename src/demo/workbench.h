@@ -9,6 +9,10 @@
 
 #include <array>
 
+// The workbench's effect file, beside hlsl.fx; without it the workbench's
+// keys do nothing.
+constexpr const char* WorkbenchEffectFile = "workbench.fx";
+
 // In the order key M cycles through them; the first is the demo's own.
 enum class ShadingModel {
     LookupOrenNayar,

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* WorkbenchEffectFile = "workbench.fx";
 constexpr double Pi = 3.14159265358979323846;
 constexpr double EnergyAngles[3] = {0.0, 60.0, 85.0}; // degrees
 

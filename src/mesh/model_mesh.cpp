@@ -68,6 +68,12 @@ HRESULT ModelMesh::LoadFromFile(IDirect3DDevice9* device, const char* fileName) 
     return hr;
 }
 
+void ModelMesh::Preload(const char* fileName) {
+    char path[MAX_PATH] = "";
+    LocateMediaFile(path, MAX_PATH, fileName);
+    D3DXPreloadMeshFromX(path);
+}
+
 HRESULT ModelMesh::CreateDeviceMesh(IDirect3DDevice9* device) {
     if (!systemMesh)
         return E_FAIL;

@@ -20,6 +20,10 @@ public:
     // be loaded leaves its entry empty). The load's HRESULT on failure, with
     // nothing held; E_OUTOFMEMORY when the arrays cannot be made.
     HRESULT LoadFromFile(IDirect3DDevice9* device, const char* fileName);
+    // Starts reading fileName, found by the same media search, ahead of its
+    // LoadFromFile (D3DXPreloadMeshFromX): for the start of main, while the
+    // window and the device do not exist yet.
+    static void Preload(const char* fileName);
     // Makes deviceMesh from systemMesh: E_FAIL without a loaded mesh or when
     // the copy cannot be made.
     HRESULT CreateDeviceMesh(IDirect3DDevice9* device);

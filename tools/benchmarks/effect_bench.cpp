@@ -67,7 +67,7 @@ BENCHMARK(BM_CompileEffectStages)->Unit(benchmark::kMillisecond);
 // benchmark above is what the isolation costs.
 void BM_CompileEffectStagesIsolated(benchmark::State& state) {
     const std::string source = ReadEffect();
-    const rd::fx::SamplerSlotFn slot = [](const std::string&) { return 0; };
+    const rd::fx::SamplerSlots slot{{}, 0};
     const std::vector<rd::fx::StageJob> jobs = {{"VS", rd::fx::ShaderStage::Vertex},
                                                 {"PS", rd::fx::ShaderStage::Pixel}};
     for (auto _ : state) {

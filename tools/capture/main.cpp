@@ -12,6 +12,7 @@
 
 #include "capture_options.h"
 #include "capture_run.h"
+#include "demo/demo_app.h"
 #include "output_file.h"
 
 int main(int argc, char** argv) {
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "roughdiffuse-capture: %s\n", error.c_str());
         return 1;
     }
+    // The model is read and the effect compiler starts while the platform
+    // starts.
+    DemoPreloads preloads(options.modelPath);
     rd::capture::CaptureResult result = rd::capture::RunCapture(options);
     for (const std::string& box : result.otherBoxes)
         std::fprintf(stderr, "%s\n", box.c_str());

@@ -118,6 +118,7 @@ ProbeApp* g_app = nullptr;
 
 int main() {
     g_start = NowMs();
+    DemoPreloads preloads;
     rd::host::UseHeadlessHost();
     rd::win32::UseScriptedClock(0.0);
     ProbeApp app;

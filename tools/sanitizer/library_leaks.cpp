@@ -1,8 +1,10 @@
 // Linked into the capture tool, and into the program in sanitizer builds:
 // the leaks that belong to the libraries we stand on (their process-lifetime
-// caches), as the test executables know them, and the OpenGL libraries
-// pinned from start-up so those leaks stay nameable. Without sanitizers this
-// changes nothing.
+// caches), as the test executables know them, and, under a sanitizer, the
+// OpenGL libraries pinned from start-up so those leaks stay nameable.
+// Without sanitizers this changes nothing: loading the driver (Mesa, LLVM)
+// before main would cost every run of the capture tool 40-50 ms, and
+// libraries it never uses.
 
 #include <initializer_list>
 
@@ -25,6 +27,19 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libassimp.so\n";
 }
 
+// The test executables pin them in every build (RD_PIN_GRAPHICS_LIBRARIES
+// from tests/CMakeLists.txt): one test process starts and stops SDL many
+// times, and keeps one driver throughout.
+#if defined(RD_PIN_GRAPHICS_LIBRARIES)
+#elif defined(__SANITIZE_ADDRESS__)
+#define RD_PIN_GRAPHICS_LIBRARIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define RD_PIN_GRAPHICS_LIBRARIES 1
+#endif
+#endif
+
+#ifdef RD_PIN_GRAPHICS_LIBRARIES
 namespace {
 
 bool PinGraphicsLibraries() {
@@ -43,3 +58,4 @@ bool PinGraphicsLibraries() {
 const bool pinned = PinGraphicsLibraries();
 
 } // namespace
+#endif

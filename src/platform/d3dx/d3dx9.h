@@ -244,6 +244,32 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                                   ID3DXBuffer** compilationErrors);
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
 
+// [SECTION] Start-up work ahead of the device
+// This platform's own calls, with no D3DX counterpart: a program may start,
+// at the very beginning of main, work its device creation will ask for, so
+// that it runs while the window, the device and the driver start. What each
+// later call returns is what it returns without them (docs/meshes.md and
+// docs/effects.md, "Start-up work ahead of the device").
+//
+// Forks the effect compiler's server now: every later effect compile runs
+// in a child of that small process, whose compiler tables are built by the
+// time they are needed. Call it before anything starts a thread.
+void D3DXStartEffectCompiler();
+// Starts reading the X file filename (the name D3DXLoadMeshFromX will be
+// given) on a thread of its own; the first D3DXLoadMeshFromX of that name
+// takes the result when the file has not changed since. Scene files (.gltf,
+// .glb, .obj, .ply) are not preloaded.
+void D3DXPreloadMeshFromXA(LPCSTR filename);
+#define D3DXPreloadMeshFromX D3DXPreloadMeshFromXA
+// Reads the effect file srcFile and sends its compile to the compiler's
+// server at once; a later D3DXCreateEffectFromFile of srcFile (no defines,
+// no include handler) takes the compile when the file's text, the files it
+// includes and so the compile are the same. Nothing without the server.
+void D3DXPreloadEffectFromFileA(LPCSTR srcFile);
+#define D3DXPreloadEffectFromFile D3DXPreloadEffectFromFileA
+// Waits for preloads still running and drops those no load took.
+void D3DXEndPreloads();
+
 // [SECTION] Error trace
 // Writes one line to standard error naming the file, line, operation and
 // the HRESULT (hexadecimal, with its name where known) and returns hr.

@@ -6,6 +6,7 @@ rd_add_test(d3dx_tests
           ${CMAKE_CURRENT_LIST_DIR}/optimize_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/texture_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/mesh_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/mesh_preload_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/mesh_pixels_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/trace_test.cpp
   LIBS rd_platform rd_test_machine ZLIB::ZLIB PkgConfig::ASSIMP

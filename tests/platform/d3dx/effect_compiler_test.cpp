@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #ifndef ENABLE_HLSL
 #define ENABLE_HLSL 1
 #endif
@@ -171,7 +173,7 @@ TEST(EffectCompilerWorker, GivesWhatTheCompilerGivesInProcess) {
     std::vector<Diagnostic> errors;
     ASSERT_TRUE(ParseEffectSyntax(ReadFixture("rough.fx"), &syntax, &errors));
     ShaderSource source{syntax.hlsl, "rough.fx", {}};
-    auto slot = [](const std::string& name) { return name == "SinTanSampler" ? 0 : -1; };
+    const SamplerSlots slot{{{"SinTanSampler", 0}}};
     std::vector<StageResult> results;
     std::vector<std::string> messages;
     ASSERT_TRUE(CompileStagesIsolated(source,
@@ -239,12 +241,108 @@ TEST(EffectCompilerWorker, ReportsAChildThatEndsBadly) {
         SCOPED_TRACE(row.what);
         std::vector<StageResult> results;
         std::vector<std::string> messages;
-        EXPECT_FALSE(CompileStagesIsolated(row.source, {{"VS", ShaderStage::Vertex}}, NoSamplers,
-                                           row.limits, &results, &messages));
+        EXPECT_FALSE(CompileStagesIsolated(row.source, {{"VS", ShaderStage::Vertex}},
+                                           SamplerSlots{}, row.limits, &results, &messages));
         EXPECT_TRUE(results.empty());
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind(row.message, 0), 0u) << messages[0];
     }
+}
+
+// The compile server: a compile that crashes, runs out of time or of memory
+// ends the server's child, never the server, which then compiles the next
+// file as the program would; once the server has gone the program forks the
+// child itself, with the same results.
+TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
+    EffectSyntax syntax;
+    std::vector<Diagnostic> errors;
+    ASSERT_TRUE(
+        ParseEffectSyntax(ReadFixture("hostile/increment_of_undeclared.fx"), &syntax, &errors));
+    const ShaderSource crashing{syntax.hlsl, "crash.fx", {}};
+    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
+    for (int i = 0; i < 20000; ++i) {
+        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
+    }
+    large.hlsl += "    return p;\n}\n";
+    WorkerLimits tinyMemory;
+    tinyMemory.memoryBytes = 1u << 20;
+    ASSERT_TRUE(ParseEffectSyntax(ReadFixture("rough.fx"), &syntax, &errors));
+    const ShaderSource rough{syntax.hlsl, "rough.fx", {}};
+    const SamplerSlots slot{{{"SinTanSampler", 0}}};
+    const std::vector<StageJob> roughJobs = {{"VS", ShaderStage::Vertex},
+                                             {"PS", ShaderStage::Pixel}};
+    const RoughStages direct = CompileRough();
+
+    ASSERT_TRUE(StartCompileServer());
+    const pid_t server = CompileServerPid();
+    ASSERT_GT(server, 0);
+    const struct {
+        const char* what;
+        const ShaderSource& source;
+        WorkerLimits limits;
+        const char* message;
+    } failures[] = {
+        {"crash", crashing, WorkerLimits{},
+         "crash.fx: error: the shader compiler crashed (Segmentation fault) while compiling VS; "
+         "the file holds something it cannot compile"},
+#ifndef RD_TEST_SANITIZED
+        {"no memory", large, tinyMemory,
+         "w.fx: error: the shader compiler ran out of memory (limit 1 MiB)"},
+#endif
+    };
+    int answers = CompileServerAnswers();
+    for (const auto& row : failures) {
+        SCOPED_TRACE(row.what);
+        std::vector<StageResult> results;
+        std::vector<std::string> messages;
+        EXPECT_FALSE(CompileStagesIsolated(row.source, {{"VS", ShaderStage::Vertex}},
+                                           SamplerSlots{}, row.limits, &results, &messages));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(row.message, 0), 0u) << messages[0];
+        EXPECT_EQ(CompileServerAnswers(), ++answers); // the server's answer
+        EXPECT_EQ(CompileServerPid(), server);
+        EXPECT_EQ(kill(server, 0), 0) << "the server is gone";
+    }
+
+    // The server still compiles, what the program compiles in process.
+    auto expectRough = [&](const char* way) {
+        SCOPED_TRACE(way);
+        std::vector<StageResult> results;
+        std::vector<std::string> messages;
+        ASSERT_TRUE(
+            CompileStagesIsolated(rough, roughJobs, slot, WorkerLimits{}, &results, &messages));
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].stage.glsl, direct.vertex.glsl);
+        EXPECT_EQ(results[1].stage.glsl, direct.pixel.glsl);
+        EXPECT_EQ(results[1].stage.usedRegisters, direct.pixel.usedRegisters);
+    };
+    expectRough("through the server");
+    EXPECT_EQ(CompileServerAnswers(), ++answers);
+
+    // A compile sent ahead is the later compile's answer; one of another
+    // source is not.
+    PrefetchStagesIsolated(crashing, {{"VS", ShaderStage::Vertex}}, SamplerSlots{}, WorkerLimits{});
+    PrefetchStagesIsolated(rough, roughJobs, slot, WorkerLimits{});
+    expectRough("sent ahead");
+    EXPECT_EQ(CompileServerAnswers(), ++answers);
+    PrefetchStagesIsolated(rough, roughJobs, slot, WorkerLimits{});
+    std::vector<StageResult> results;
+    std::vector<std::string> messages;
+    const SamplerSlots otherSlot{{{"SinTanSampler", 3}}};
+    ASSERT_TRUE(
+        CompileStagesIsolated(rough, roughJobs, otherSlot, WorkerLimits{}, &results, &messages));
+    EXPECT_EQ(CompileServerAnswers(), ++answers);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NE(results[1].stage.glsl.find("rd_s3"), std::string::npos) << results[1].stage.glsl;
+    // The reply to the one sent ahead was read on the way, and stays its.
+    expectRough("sent ahead, answered before");
+    EXPECT_EQ(CompileServerAnswers(), ++answers);
+
+    // Without the server, the program forks its own child.
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    expectRough("after the server was killed");
+    EXPECT_EQ(CompileServerPid(), 0);
+    EXPECT_EQ(CompileServerAnswers(), answers);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     rd::fx::ShaderSource shader{syntax.hlsl, "fuzz.fx", {}};
-    const rd::fx::SamplerSlotFn slot = [](const std::string&) { return 0; };
+    const rd::fx::SamplerSlots slot{{}, 0};
     static const bool throughWorker = [] {
         const char* mode = std::getenv("RD_FUZZ_EFFECT_WORKER");
         return mode && std::string_view(mode) == "1";

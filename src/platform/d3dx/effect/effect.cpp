@@ -10,8 +10,8 @@
 
 #include "platform/d3dx/effect/effect.h"
 
-#include "platform/d3dx/effect/effect_checks.h"
 #include "platform/d3d9/refusal.h"
+#include "platform/d3dx/effect/effect_checks.h"
 #include "platform/d3dx/effect/effect_compiler.h"
 #include "platform/d3dx/effect/effect_source.h"
 #include "platform/d3dx/effect/effect_syntax.h"
@@ -102,6 +102,10 @@ struct SavedState {
 class Effect final : public ID3DXEffect {
 public:
     explicit Effect(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
+    // An effect that is never made: Build reads and checks the file as
+    // always and sends its compile to the server ahead, then stops.
+    struct PrefetchOnly {};
+    explicit Effect(PrefetchOnly) : device_(nullptr), prefetchOnly_(true) {}
 
     HRESULT Build(std::string_view fileName, std::string_view source,
                   std::vector<std::string>* messages);
@@ -283,6 +287,7 @@ private:
 
     ULONG refCount_ = 1;
     IDirect3DDevice9* device_;
+    bool prefetchOnly_ = false;
     std::vector<std::unique_ptr<Parameter>> parameters_;
     std::vector<TechniqueObject> techniques_;
     TechniqueObject* current_ = nullptr;
@@ -560,10 +565,14 @@ bool Effect::ListStageJobs(const EffectSyntax& syntax, const std::string& fileNa
 // fault outside the entry points is reported by each; it is reported once.
 bool Effect::CompileStages(const ShaderSource& source, const std::vector<StageJob>& jobs,
                            CompiledStages* compiled, std::vector<std::string>* messages) {
+    if (prefetchOnly_) {
+        PrefetchStagesIsolated(source, jobs, SamplerSlots{samplerSlots_, -1}, WorkerLimits{});
+        return false;
+    }
     std::vector<StageResult> results;
     std::vector<std::string> raw;
-    const SamplerSlotFn samplerSlot = [this](const std::string& name) { return SamplerSlot(name); };
-    bool ok = CompileStagesIsolated(source, jobs, samplerSlot, WorkerLimits{}, &results, &raw);
+    bool ok = CompileStagesIsolated(source, jobs, SamplerSlots{samplerSlots_, -1}, WorkerLimits{},
+                                    &results, &raw);
     for (size_t i = 0; ok && i < jobs.size(); ++i) {
         ok = results[i].ok;
         (*compiled)[{jobs[i].stage, jobs[i].entry}] = std::move(results[i].stage);
@@ -1025,6 +1034,13 @@ HRESULT CreateEffectFromSource(IDirect3DDevice9* device, std::string_view fileNa
     }
     *effect = object;
     return S_OK;
+}
+
+void PrefetchEffectFromSource(std::string_view fileName, std::string_view source) {
+    auto* prefetch = new Effect(Effect::PrefetchOnly{});
+    std::vector<std::string> ignored;
+    prefetch->Build(fileName, source, &ignored);
+    prefetch->Release();
 }
 
 } // namespace rd::fx

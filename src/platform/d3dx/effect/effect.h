@@ -23,4 +23,11 @@ HRESULT CreateEffectFromSource(IDirect3DDevice9* device, std::string_view fileNa
                                std::string_view source, ID3DXEffect** effect,
                                std::string* messages);
 
+// Reads and checks an effect file's text as CreateEffectFromSource does and
+// sends its compile ahead to the compile server (PrefetchStagesIsolated),
+// without a device: a later CreateEffectFromSource of the same text takes
+// the compile's reply. Nothing without a server, and nothing for a file that
+// does not reach the compile.
+void PrefetchEffectFromSource(std::string_view fileName, std::string_view source);
+
 } // namespace rd::fx

@@ -68,3 +68,16 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
     HandOutMessages(messages, compilationErrors);
     return hr;
 }
+
+// D3DXPreloadEffectFromFileA: the file read as D3DXCreateEffectFromFileA
+// reads it (no defines, no include handler), its compile sent ahead.
+void D3DXPreloadEffectFromFileA(LPCSTR srcFile) {
+    if (!srcFile) {
+        return;
+    }
+    std::string text, error;
+    bool missing = false;
+    if (rd::fx::ReadSourceFile(srcFile, rd::fx::kMaxSourceBytes, &text, &error, &missing)) {
+        rd::fx::PrefetchEffectFromSource(srcFile, text);
+    }
+}

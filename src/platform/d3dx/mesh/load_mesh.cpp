@@ -4,6 +4,7 @@
 #include "platform/d3d9/refusal.h"
 #include "platform/d3dx/d3dx9.h"
 #include "platform/d3dx/mesh/mesh_object.h"
+#include "platform/d3dx/mesh/mesh_preload.h"
 #include "platform/d3dx/mesh/optimize.h"
 #include "platform/d3dx/mesh/scene_loader.h"
 #include "platform/d3dx/mesh/x_loader.h"
@@ -58,10 +59,22 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
         return Refuse(Refusal::NullPointer);
     *mesh = nullptr;
 
+    // A preload of this file (mesh_preload.h) stands for the load and the
+    // adjacency when the file is the one it read.
     rd::d3dx::MeshData data;
-    HRESULT hr = load(filename, data);
-    if (FAILED(hr))
-        return hr;
+    std::vector<DWORD> preloadedAdjacency;
+    HRESULT hr = S_OK;
+    bool preloaded = false;
+    try {
+        preloaded = rd::d3dx::TakeMeshPreload(filename, &data, &preloadedAdjacency);
+    } catch (const std::bad_alloc&) {
+        preloaded = false;
+    }
+    if (!preloaded) {
+        hr = load(filename, data);
+        if (FAILED(hr))
+            return hr;
+    }
 
     ID3DXMesh* made = nullptr;
     ID3DXBuffer* adjacencyBuffer = nullptr;
@@ -81,7 +94,8 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
         if (FAILED(hr))
             return fail(hr);
         if (adjacency) {
-            const std::vector<DWORD> table = rd::d3dx::ComputeAdjacency(data);
+            const std::vector<DWORD> table =
+                preloaded ? std::move(preloadedAdjacency) : rd::d3dx::ComputeAdjacency(data);
             hr = D3DXCreateBuffer(static_cast<DWORD>(table.size() * sizeof(DWORD)),
                                   &adjacencyBuffer);
             if (FAILED(hr))

@@ -1,0 +1,45 @@
+// The mesh preload: an X file read, parsed and welded (and its adjacency
+// made) on a thread of its own while the program starts its window and
+// device, for the D3DXLoadMeshFromX that comes later (D3DXPreloadMeshFromXA,
+// d3dx9.h).
+//
+// The load takes a preload only when it names the same path and the file is
+// still the one the preload read: the same device, inode, size, change and
+// modification times as when the preload began and ended its reading, and,
+// for a file last changed in the same tick of the kernel's clock as the
+// preload began reading it (whose times need not show a change made in that
+// tick), the same bytes. Each
+// preload is taken at most once, by the first load of its path; every other
+// load reads the file as always. A preload that failed in any way is never
+// taken: the load then reads the file itself and fails with its own result
+// and its own message, at its own time, as without a preload. Nothing
+// outlives the process.
+#pragma once
+
+#include "platform/d3dx/mesh/mesh_data.h"
+
+#include <vector>
+
+namespace rd::d3dx {
+
+// Starts the preload of the X file at path. Scene files (glTF, OBJ, PLY)
+// are not preloaded: they may read other files beside them.
+void StartMeshPreload(const char* path);
+
+// The preload of path, when there is one not yet taken: waits for it, and
+// when it succeeded and the file is unchanged since, moves its data and
+// adjacency (ComputeAdjacency's) out and returns true. Otherwise drops it
+// and returns false.
+bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjacency);
+
+// Waits for every preload still running and drops those no load took.
+void EndMeshPreloads();
+
+// Waits for every preload still running, keeping them (tests change the
+// file after a preload has read it).
+void WaitForMeshPreloads();
+
+// How many preloads loads have taken in this process.
+int MeshPreloadsTaken();
+
+} // namespace rd::d3dx
