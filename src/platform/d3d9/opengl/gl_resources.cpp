@@ -111,9 +111,13 @@ void GlRenderer::UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool disca
     Use();
     glBindBuffer(GL_COPY_WRITE_BUFFER, static_cast<GLuint>(buffer.rendererHandle));
     if (discard) {
-        // Orphan the old storage so that a draw still reading it is not waited for.
-        glBufferData(GL_COPY_WRITE_BUFFER, buffer.Size(), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
+        // Orphan the old storage so that a draw still reading it is not
+        // waited for; new storage for the whole buffer takes its data at once.
+        const bool whole = offset == 0 && size == buffer.Size();
+        glBufferData(GL_COPY_WRITE_BUFFER, buffer.Size(), whole ? buffer.Data() : nullptr,
+                     GL_STREAM_DRAW);
+        if (!whole)
+            glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
     } else {
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
     }
