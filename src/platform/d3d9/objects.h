@@ -144,6 +144,9 @@ public:
     bool OnRenderer() const { return pool_ == D3DPOOL_DEFAULT || pool_ == D3DPOOL_MANAGED; }
 
     std::uintptr_t rendererHandle = 0;
+    // The renderer holds the texels in a wider storage than the format's
+    // own while only point sampling reads them (see gl_formats.h).
+    bool rendererWide = false;
 
 protected:
     void OnPublicRefsGone() override;

@@ -204,6 +204,78 @@ TEST_P(DevicePixels, TextureMapsTexelToPixelModulatedAndAlphaTested) {
     texture->Release();
 }
 
+// A 4-bit channel v is the value v / 15, point-sampled or filtered, drawn
+// first with points and then with a linear filter: the same texture must
+// hold exact values both ways. Points: the channels read 17 v of 255, and
+// alpha v / 15 against ALPHAREF 136 (= 17 * 8) passes GREATEREQUAL from
+// v = 8 on, the equal case included.
+// Linear: black and white texels, pixel k of a 16-pixel quad reads
+// u = k / 16, the texel coordinate t = 2u - 0.5, clamped; the grey is
+// 255 * t between the texel centres, rounded to the nearest level.
+TEST_P(DevicePixels, FourBitTexelsAreExactPointSampledAndFiltered) {
+    std::uint16_t alphas[16];
+    for (int v = 0; v < 16; ++v)
+        alphas[v] = static_cast<std::uint16_t>(v << 12 | v << 8 | (15 - v) << 4 | v / 2);
+    IDirect3DTexture9* ramp =
+        FilledTexture(16, 1, D3DFMT_A4R4G4B4, 0, D3DPOOL_MANAGED, alphas, sizeof alphas[0]);
+    const std::uint16_t blackWhite[2] = {0xf000, 0xffff};
+    IDirect3DTexture9* pair =
+        FilledTexture(2, 1, D3DFMT_A4R4G4B4, 0, D3DPOOL_MANAGED, blackWhite, sizeof blackWhite[0]);
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_NE(pair, nullptr);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000040, 1.0f, 0);
+        // Row 0: the alpha ramp, point-sampled 1:1, alpha-tested.
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHAREF, 136);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        device->SetTexture(0, ramp);
+        Quad(-0.5f, -0.5f, 15.5f, 0.5f, 0xffffffff);
+        // Row 1: the pair, with this round's filter.
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        device->SetTexture(0, pair);
+        Quad(0.0f, 1.0f, 16.0f, 2.0f, 0xffffffff);
+        device->EndScene();
+        const std::vector<DWORD> frame = Frame();
+        for (UINT v = 0; v < 16; ++v) {
+            const DWORD colour = 17 * v << 16 | 17 * (15 - v) << 8 | 17 * (v / 2);
+            EXPECT_EQ(frame[v], v >= 8 ? colour : 0x00000040u) << "texel " << v;
+        }
+        for (UINT k = 0; k < kSize; ++k) {
+            const double t = 2.0 * k / 16.0 - 0.5;
+            // Point sampling takes the texel the coordinate lies in; pixel 8
+            // lies on the edge between the two, where the rasteriser's last
+            // bits decide.
+            if (filter == D3DTEXF_POINT && k == 8)
+                continue;
+            double grey = k < 8 ? 0.0 : 255.0;
+            if (filter == D3DTEXF_LINEAR)
+                grey = 255.0 * (t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t));
+            if (grey - static_cast<int>(grey) == 0.5)
+                continue; // a tie rounds either way
+            const auto level = static_cast<DWORD>(grey + 0.5);
+            EXPECT_EQ(frame[kSize + k], level << 16 | level << 8 | level)
+                << "filter " << filter << ", pixel " << k;
+        }
+    }
+    device->SetTexture(0, nullptr);
+    ramp->Release();
+    pair->Release();
+}
+
 TEST_P(DevicePixels, BlendingAndR32FSampling) {
     // The lookup texture's kind: a one-channel float render target whose
     // values run far outside 0..1.

@@ -334,6 +334,8 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
 void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uint32_t dirty) {
     Use();
     BeginFrame();
+    if (forceAll_ || (dirty & (DirtyTextures | DirtySamplers)))
+        NarrowFilteredTextures(s);
     if (forceAll_ || bindingsLost_) {
         glBindFramebuffer(GL_FRAMEBUFFER, Target());
         SetClipOrigin(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);

@@ -64,6 +64,10 @@ const GlDepthStencil* GlDepthStencilsEnd() {
     return std::end(kDepthStencils);
 }
 
+GLenum PointSampledStorage(D3DFORMAT format) {
+    return format == D3DFMT_A4R4G4B4 || format == D3DFMT_X4R4G4B4 ? GL_RGBA8 : 0;
+}
+
 const GlFormat* FindGlFormat(D3DFORMAT format) {
     for (const GlFormat& f : kFormats)
         if (f.format == format)

@@ -19,6 +19,16 @@ struct GlFormat {
 
 const GlFormat* FindGlFormat(D3DFORMAT format);
 
+// The storage a format's texels may take instead of its own while every
+// sampler that reads them samples points, or 0. The 4-bit formats widen to
+// 8 bits by repeating each nibble (v -> 17 v), which keeps every texel's
+// value (v / 15 = 17 v / 255): point samples are the same, and a software
+// rasteriser fetches 8-bit texels in fewer steps (llvmpipe: 0.5 M of 11.5 M
+// instructions a frame, the demo's text). A linear filter may weigh 8-bit
+// texels with other rounding than 4-bit ones, so a texture goes back to
+// its own storage the first time a draw filters it.
+GLenum PointSampledStorage(D3DFORMAT format);
+
 // The renderbuffer storage of a back-buffer format, or 0 when OpenGL has no
 // colour buffer for it. The device's back buffers and the real machine's
 // probe of what can be rendered to both go by this.

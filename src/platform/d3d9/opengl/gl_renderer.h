@@ -119,6 +119,9 @@ private:
     void ApplyRenderStates(const DeviceState& s);
     void ApplyViewport(const DeviceState& s, bool pretransformed);
     void ApplySamplers(const DeviceState& s);
+    // Gives a texture held in its point-sampled storage its own storage
+    // back when a stage filters it.
+    void NarrowFilteredTextures(const DeviceState& s);
     void ApplyTextures(const DeviceState& s);
     void ApplyVertexInput(const DeviceState& s, const DrawRequest& request);
     GlProgram* ChooseProgram(const DeviceState& s);

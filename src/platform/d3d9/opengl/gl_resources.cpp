@@ -14,6 +14,7 @@ void GlRenderer::CreateTexture(Texture& texture) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
                     static_cast<GLint>(texture.LevelCount() - 1));
+    texture.rendererWide = PointSampledStorage(texture.Format()) != 0;
     if (format) {
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format->swizzle);
         for (UINT level = 0; level < texture.LevelCount(); ++level)
@@ -59,12 +60,30 @@ void GlRenderer::UploadTextureLevel(Texture& texture, UINT levelIndex) {
     } else {
         glPixelStorei(GL_UNPACK_ROW_LENGTH,
                       static_cast<GLint>(level.pitch / texture.Layout().bytesPerBlock));
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex),
-                     static_cast<GLint>(format->internalFormat), w, h, 0, format->uploadFormat,
-                     format->uploadType, level.memory.data());
+        const GLenum storage =
+            texture.rendererWide ? PointSampledStorage(texture.Format()) : format->internalFormat;
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), static_cast<GLint>(storage), w,
+                     h, 0, format->uploadFormat, format->uploadType, level.memory.data());
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     forceAll_ = true;
+}
+
+void GlRenderer::NarrowFilteredTextures(const DeviceState& s) {
+    for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
+        Texture* texture = s.textures[unit];
+        if (!texture || !texture->rendererWide)
+            continue;
+        const DWORD* ss = s.samplerStates[unit];
+        const bool points = ss[D3DSAMP_MINFILTER] <= D3DTEXF_POINT &&
+                            ss[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT &&
+                            (ss[D3DSAMP_MIPFILTER] <= D3DTEXF_POINT || texture->LevelCount() == 1);
+        if (points)
+            continue;
+        texture->rendererWide = false;
+        for (UINT level = 0; level < texture->LevelCount(); ++level)
+            UploadTextureLevel(*texture, level);
+    }
 }
 
 void GlRenderer::CreateBuffer(Buffer& buffer) {
@@ -92,9 +111,13 @@ void GlRenderer::UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool disca
     Use();
     glBindBuffer(GL_COPY_WRITE_BUFFER, static_cast<GLuint>(buffer.rendererHandle));
     if (discard) {
-        // Orphan the old storage so that a draw still reading it is not waited for.
-        glBufferData(GL_COPY_WRITE_BUFFER, buffer.Size(), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
+        // Orphan the old storage so that a draw still reading it is not
+        // waited for; new storage for the whole buffer takes its data at once.
+        const bool whole = offset == 0 && size == buffer.Size();
+        glBufferData(GL_COPY_WRITE_BUFFER, buffer.Size(), whole ? buffer.Data() : nullptr,
+                     GL_STREAM_DRAW);
+        if (!whole)
+            glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
     } else {
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, buffer.Data() + offset);
     }

@@ -145,6 +145,13 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         mask |= GL_DEPTH_BUFFER_BIT;
     if ((flags & D3DCLEAR_STENCIL) && hasStencil_)
         mask |= GL_STENCIL_BUFFER_BIT;
+    // A depth format without stencil may live in a buffer that has it (the
+    // window's is 24/8): no draw reads that stencil, so it is cleared along
+    // with the depth. A packed depth/stencil buffer cleared whole is a fill
+    // for a software driver; its depth alone is a masked read-modify-write
+    // of every pixel. A buffer without stencil ignores the bit.
+    if ((mask & GL_DEPTH_BUFFER_BIT) && !hasStencil_)
+        mask |= GL_STENCIL_BUFFER_BIT;
     // A clear covers the viewport, or the given rectangles within it.
     const D3DVIEWPORT9& vp = state.viewport;
     const LONG vx1 = static_cast<LONG>(vp.X), vy1 = static_cast<LONG>(vp.Y);
