@@ -23,6 +23,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -36,6 +37,7 @@ namespace rd::d3dx {
 namespace {
 
 constexpr int kMaxNodeDepth = 512;
+constexpr std::size_t kWeldTableStart = 1 << 14; // vertices
 
 D3DXMATRIX FrameMatrix(const aiMatrix4x4& a) {
     // Undo the mirror, then transpose into the row-vector form.
@@ -123,8 +125,9 @@ private:
         D3DXMATRIX world = FrameMatrix(node.mTransformation);
         D3DXMatrixMultiply(&world, &world, &parent);
         // Vertices are welded within a frame: the importer's split of one
-        // file mesh by material stays inside the frame that holds it. A
-        // frame welds at most as many vertices as its meshes have.
+        // file mesh by material stays inside the frame that holds it. The
+        // importer gives every corner its own vertex, and most weld into a
+        // few: the table starts small and grows with the welded vertices.
         std::size_t vertices = 0;
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
             if (node.mMeshes[i] >= scene_.mNumMeshes)
@@ -132,7 +135,7 @@ private:
             vertices += scene_.mMeshes[node.mMeshes[i]]->mNumVertices;
         }
         if (vertices > 0) {
-            IdIndex welded(vertices);
+            IdIndex welded(std::min<std::size_t>(vertices, kWeldTableStart));
             for (unsigned i = 0; i < node.mNumMeshes; ++i)
                 if (!AddMesh(*scene_.mMeshes[node.mMeshes[i]], world, welded))
                     return false;
