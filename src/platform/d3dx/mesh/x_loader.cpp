@@ -26,8 +26,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using rd::d3d9::Refusal;
@@ -244,20 +248,91 @@ HRESULT FlattenXScene(const aiScene& scene, MeshData& out) {
     return SceneFlattener(scene, out).Run() ? S_OK : D3DXERR_INVALIDDATA;
 }
 
-HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
+namespace {
+
+// The binary form of a prepared text file, made on a thread of its own
+// while the structure check reads the same text: both only read it, and the
+// rewrite's result is used only once the check has passed the file and left
+// it as it was (a file whose material references the check resolves is
+// rewritten again from the resolved text). The result is what the two give
+// one after the other, on any number of cores; on one it is just as long.
+class BinaryFormAlongside {
+public:
+    explicit BinaryFormAlongside(const std::string& text) : text_(text) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run(); // no thread to be had: made here, before the check
+        }
+    }
+    ~BinaryFormAlongside() { Join(); }
+    BinaryFormAlongside(const BinaryFormAlongside&) = delete;
+    BinaryFormAlongside& operator=(const BinaryFormAlongside&) = delete;
+
+    // Whether the text was rewritten (into binary); rethrows what the
+    // rewrite threw (out of memory).
+    bool Take(std::string& binary) {
+        Join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        binary.swap(binary_);
+        return rewritten_;
+    }
+
+private:
+    void Run() {
+        try {
+            rewritten_ = TextXFileToBinary(text_, binary_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    const std::string& text_;
+    std::string binary_;
+    bool rewritten_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The load from the file's bytes; owned, when given, holds them and is
+// emptied once they are prepared, so the importer's peak does not hold a
+// copy of the file (nor, below, of its text).
+HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshData& out) {
     out = MeshData{};
     std::string prepared;
     HRESULT hr = PrepareXFileInput(static_cast<const unsigned char*>(data), size, prepared);
-    if (FAILED(hr))
-        return hr;
-    hr = CheckXFileStructure(prepared);
+    if (owned)
+        std::string().swap(*owned);
     if (FAILED(hr))
         return hr;
     // The importer reads the binary form several times faster than text;
     // the binary form is checked as what the importer will read.
     std::string binary;
-    if (TextXFileToBinary(prepared, binary)) {
+    bool rewritten = false;
+    {
+        const bool text = prepared.size() >= 16 && prepared.compare(8, 4, "txt ") == 0;
+        std::optional<BinaryFormAlongside> alongside;
+        if (text)
+            alongside.emplace(prepared);
+        std::string resolved;
+        hr = CheckXFileStructure(prepared, resolved);
+        if (FAILED(hr))
+            return hr; // the rewrite is waited for and dropped, whatever it met
+        if (alongside)
+            rewritten = alongside->Take(binary);
+        if (!resolved.empty()) {
+            prepared.swap(resolved);
+            rewritten = text && TextXFileToBinary(prepared, binary);
+        }
+    }
+    if (rewritten) {
         prepared.swap(binary);
+        std::string().swap(binary);
         hr = CheckXFileStructure(prepared);
         if (FAILED(hr))
             return hr;
@@ -268,6 +343,7 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
             importer.ReadFileFromMemory(prepared.data(), prepared.size(), 0, "x");
         if (!scene)
             return D3DXERR_INVALIDDATA;
+        std::string().swap(prepared);
         MeshData loaded;
         hr = FlattenXScene(*scene, loaded);
         if (FAILED(hr))
@@ -281,6 +357,12 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
         return D3DXERR_INVALIDDATA;
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
+    return LoadBytes(data, size, nullptr, out);
 }
 
 HRESULT LoadXFile(const char* path, MeshData& out) {
@@ -298,7 +380,7 @@ HRESULT LoadXFile(const char* path, MeshData& out) {
                    ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
                    : D3DXERR_INVALIDDATA;
     }
-    const HRESULT hr = LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    const HRESULT hr = LoadBytes(bytes.data(), bytes.size(), &bytes, out);
     if (FAILED(hr))
         std::fprintf(stderr, "D3DXLoadMeshFromX: %s: %s\n", path,
                      hr == D3DXERR_LOADEDMESHASNODATA ? "holds no mesh"
