@@ -41,7 +41,8 @@ void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t beg
     // The faces with the same corners in the same order, as a chain from
     // the first of them: next[f] is the following one, unmatched[first] the
     // earliest not matched yet.
-    IdIndex byCorners(faces);
+    // The table grows with the distinct faces (a file of repeats has few).
+    IdIndex byCorners(std::min<std::size_t>(faces, 1 << 14));
     std::vector<std::uint32_t> next(faces, IdIndex::kNone), last(faces), unmatched(faces);
     std::vector<std::uint32_t> unique; // the corners of each chain's first face
     unique.reserve(faces * 3);
