@@ -250,12 +250,13 @@ HRESULT FlattenXScene(const aiScene& scene, MeshData& out) {
 
 namespace {
 
-// The binary form of a prepared text file, made on a thread of its own
-// while the structure check reads the same text: both only read it, and the
-// rewrite's result is used only once the check has passed the file and left
-// it as it was (a file whose material references the check resolves is
-// rewritten again from the resolved text). The result is what the two give
-// one after the other, on any number of cores; on one it is just as long.
+// The binary form of a prepared text file and its structure check, made on
+// a thread of its own while the structure check of the text reads the same
+// text: both only read it, and the binary form is used only once the text's
+// check has passed the file and left it as it was (a file whose material
+// references the check resolves is rewritten again from the resolved text).
+// The result is what the steps give one after the other, on any number of
+// cores; on one it is just as long.
 class BinaryFormAlongside {
 public:
     explicit BinaryFormAlongside(const std::string& text) : text_(text) {
@@ -269,20 +270,24 @@ public:
     BinaryFormAlongside(const BinaryFormAlongside&) = delete;
     BinaryFormAlongside& operator=(const BinaryFormAlongside&) = delete;
 
-    // Whether the text was rewritten (into binary); rethrows what the
-    // rewrite threw (out of memory).
-    bool Take(std::string& binary) {
+    // The check of the binary form (S_OK when the text was not rewritten);
+    // rewritten says whether it was. Rethrows what the rewrite or the check
+    // threw (out of memory).
+    HRESULT Take(std::string& binary, bool& rewritten) {
         Join();
         if (failure_)
             std::rethrow_exception(failure_);
         binary.swap(binary_);
-        return rewritten_;
+        rewritten = rewritten_;
+        return checked_;
     }
 
 private:
     void Run() {
         try {
             rewritten_ = TextXFileToBinary(text_, binary_);
+            if (rewritten_)
+                checked_ = CheckXFileStructure(binary_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -295,6 +300,7 @@ private:
     const std::string& text_;
     std::string binary_;
     bool rewritten_ = false;
+    HRESULT checked_ = S_OK;
     std::exception_ptr failure_;
     std::thread thread_;
 };
@@ -314,6 +320,7 @@ HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshDa
     // the binary form is checked as what the importer will read.
     std::string binary;
     bool rewritten = false;
+    HRESULT binaryChecked = S_OK;
     {
         const bool text = prepared.size() >= 16 && prepared.compare(8, 4, "txt ") == 0;
         std::optional<BinaryFormAlongside> alongside;
@@ -324,18 +331,18 @@ HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshDa
         if (FAILED(hr))
             return hr; // the rewrite is waited for and dropped, whatever it met
         if (alongside)
-            rewritten = alongside->Take(binary);
+            binaryChecked = alongside->Take(binary, rewritten);
         if (!resolved.empty()) {
             prepared.swap(resolved);
             rewritten = text && TextXFileToBinary(prepared, binary);
+            binaryChecked = rewritten ? CheckXFileStructure(binary) : S_OK;
         }
     }
     if (rewritten) {
+        if (FAILED(binaryChecked))
+            return binaryChecked;
         prepared.swap(binary);
         std::string().swap(binary);
-        hr = CheckXFileStructure(prepared);
-        if (FAILED(hr))
-            return hr;
     }
     try {
         Assimp::Importer importer;
