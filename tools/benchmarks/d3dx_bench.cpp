@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,78 +80,104 @@ void BM_LoadDogUnoptimised(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDogUnoptimised)->Unit(benchmark::kMillisecond);
 
-// The phases of the dog's load, each alone.
-const std::string& DogFile() {
-    static const std::string file = [] {
-        std::ifstream in(std::string(RD_MEDIA_DIR) + "/dog.x", std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }();
-    return file;
+// The phases of a load, each alone, on the dog and on the file that
+// RD_BENCH_X_FILE names (tools/perf/bench.py's 1 M-face sphere, say; the
+// File benchmarks are skipped without it).
+struct PhaseInput {
+    std::string file;        // the bytes as read
+    std::string text;        // prepared and checked, as text
+    std::string binary;      // what the importer reads: the binary form
+    rd::d3dx::MeshData mesh; // loaded
+};
+
+PhaseInput MakePhaseInput(const std::string& path) {
+    PhaseInput in;
+    std::ifstream stream(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << stream.rdbuf();
+    in.file = bytes.str();
+    rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(in.file.data()),
+                                in.file.size(), in.text);
+    rd::d3dx::CheckXFileStructure(in.text);
+    if (!rd::d3dx::TextXFileToBinary(in.text, in.binary))
+        in.binary = in.text;
+    rd::d3dx::LoadXFileFromMemory(in.file.data(), in.file.size(), in.mesh);
+    return in;
 }
 
-// The dog prepared and checked, as text.
-const std::string& DogPreparedText() {
-    static const std::string prepared = [] {
-        std::string out;
-        rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(DogFile().data()),
-                                    DogFile().size(), out);
-        rd::d3dx::CheckXFileStructure(out);
-        return out;
-    }();
-    return prepared;
+const PhaseInput* Dog() {
+    static const PhaseInput in = MakePhaseInput(std::string(RD_MEDIA_DIR) + "/dog.x");
+    return &in;
 }
 
-// What the importer reads: the same in the binary form.
-const std::string& DogPrepared() {
-    static const std::string binary = [] {
-        std::string out;
-        rd::d3dx::TextXFileToBinary(DogPreparedText(), out);
-        return out;
+const PhaseInput* NamedFile() {
+    static const PhaseInput* in = [] {
+        const char* path = std::getenv("RD_BENCH_X_FILE");
+        return path ? new PhaseInput(MakePhaseInput(path)) : nullptr;
     }();
-    return binary;
+    return in;
 }
 
-void BM_DogPhasePrepare(benchmark::State& state) {
-    const std::string& file = DogFile();
+using InputOf = const PhaseInput* (*)();
+
+const PhaseInput* Input(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = inputOf();
+    if (!in || in->file.empty())
+        state.SkipWithError("no file (RD_BENCH_X_FILE)");
+    return in;
+}
+
+void PhasePrepare(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
     for (auto _ : state) {
         std::string prepared;
         benchmark::DoNotOptimize(rd::d3dx::PrepareXFileInput(
-            reinterpret_cast<const unsigned char*>(file.data()), file.size(), prepared));
+            reinterpret_cast<const unsigned char*>(in->file.data()), in->file.size(), prepared));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->file.size()));
 }
-BENCHMARK(BM_DogPhasePrepare)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseCheck(benchmark::State& state) {
-    std::string prepared = DogPreparedText();
-    for (auto _ : state)
+void PhaseCheck(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string prepared = in->text;
+        state.ResumeTiming();
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * prepared.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->text.size()));
 }
-BENCHMARK(BM_DogPhaseCheck)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseToBinary(benchmark::State& state) {
-    const std::string& text = DogPreparedText();
+void PhaseToBinary(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
     for (auto _ : state) {
         std::string binary;
-        if (!rd::d3dx::TextXFileToBinary(text, binary)) {
+        if (!rd::d3dx::TextXFileToBinary(in->text, binary)) {
             state.SkipWithError("not rewritten");
             break;
         }
         benchmark::DoNotOptimize(binary.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->text.size()));
 }
-BENCHMARK(BM_DogPhaseToBinary)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseCheckBinary(benchmark::State& state) {
-    std::string prepared = DogPrepared();
-    for (auto _ : state)
+void PhaseCheckBinary(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string prepared = in->binary;
+        state.ResumeTiming();
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
+    }
 }
-BENCHMARK(BM_DogPhaseCheckBinary)->Unit(benchmark::kMillisecond);
 
 void AssimpRead(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
@@ -161,20 +188,23 @@ void AssimpRead(benchmark::State& state, const std::string& file) {
         }
     }
 }
-void BM_DogPhaseAssimpRead(benchmark::State& state) {
-    AssimpRead(state, DogPrepared());
+void PhaseAssimpRead(benchmark::State& state, InputOf inputOf) {
+    if (const PhaseInput* in = Input(state, inputOf))
+        AssimpRead(state, in->binary);
 }
-BENCHMARK(BM_DogPhaseAssimpRead)->Unit(benchmark::kMillisecond);
 // The same file read by the importer as text, for comparison.
-void BM_DogAssimpReadText(benchmark::State& state) {
-    AssimpRead(state, DogPreparedText());
+void AssimpReadText(benchmark::State& state, InputOf inputOf) {
+    if (const PhaseInput* in = Input(state, inputOf))
+        AssimpRead(state, in->text);
 }
-BENCHMARK(BM_DogAssimpReadText)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseFlatten(benchmark::State& state) {
+void PhaseFlatten(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
     Assimp::Importer importer;
     const aiScene* scene =
-        importer.ReadFileFromMemory(DogPrepared().data(), DogPrepared().size(), 0, "x");
+        importer.ReadFileFromMemory(in->binary.data(), in->binary.size(), 0, "x");
     for (auto _ : state) {
         rd::d3dx::MeshData mesh;
         if (!scene || FAILED(rd::d3dx::FlattenXScene(*scene, mesh))) {
@@ -184,40 +214,63 @@ void BM_DogPhaseFlatten(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.vertices.data());
     }
 }
-BENCHMARK(BM_DogPhaseFlatten)->Unit(benchmark::kMillisecond);
 
-const rd::d3dx::MeshData& DogMesh() {
-    static const rd::d3dx::MeshData mesh = [] {
-        rd::d3dx::MeshData out;
-        rd::d3dx::LoadXFileFromMemory(DogFile().data(), DogFile().size(), out);
-        return out;
-    }();
-    return mesh;
-}
-
-void BM_DogPhaseAdjacency(benchmark::State& state) {
-    const rd::d3dx::MeshData& mesh = DogMesh();
+void PhaseAdjacency(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(rd::d3dx::ComputeAdjacency(mesh).data());
+        benchmark::DoNotOptimize(rd::d3dx::ComputeAdjacency(in->mesh).data());
 }
-BENCHMARK(BM_DogPhaseAdjacency)->Unit(benchmark::kMillisecond);
 
-void BM_DogPhaseOptimise(benchmark::State& state) {
+void PhaseOptimise(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        rd::d3dx::MeshData mesh = DogMesh();
+        rd::d3dx::MeshData mesh = in->mesh;
         state.ResumeTiming();
         rd::d3dx::OptimizeResult result;
         benchmark::DoNotOptimize(rd::d3dx::OptimizeMeshData(
             mesh, D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE, result));
     }
 }
-BENCHMARK(BM_DogPhaseOptimise)->Unit(benchmark::kMillisecond);
+
+// The whole of LoadXFileFromMemory: every phase up to the mesh data.
+void PhaseLoad(benchmark::State& state, InputOf inputOf) {
+    const PhaseInput* in = Input(state, inputOf);
+    if (!in)
+        return;
+    for (auto _ : state) {
+        rd::d3dx::MeshData mesh;
+        if (FAILED(rd::d3dx::LoadXFileFromMemory(in->file.data(), in->file.size(), mesh))) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(mesh.vertices.data());
+    }
+}
+
+#define RD_PHASES(Name, inputOf)                                                                   \
+    BENCHMARK_CAPTURE(PhasePrepare, Name, inputOf)->Unit(benchmark::kMillisecond);                 \
+    BENCHMARK_CAPTURE(PhaseCheck, Name, inputOf)->Unit(benchmark::kMillisecond);                   \
+    BENCHMARK_CAPTURE(PhaseToBinary, Name, inputOf)->Unit(benchmark::kMillisecond);                \
+    BENCHMARK_CAPTURE(PhaseCheckBinary, Name, inputOf)->Unit(benchmark::kMillisecond);             \
+    BENCHMARK_CAPTURE(PhaseAssimpRead, Name, inputOf)->Unit(benchmark::kMillisecond);              \
+    BENCHMARK_CAPTURE(AssimpReadText, Name, inputOf)->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_CAPTURE(PhaseFlatten, Name, inputOf)->Unit(benchmark::kMillisecond);                 \
+    BENCHMARK_CAPTURE(PhaseAdjacency, Name, inputOf)->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_CAPTURE(PhaseOptimise, Name, inputOf)->Unit(benchmark::kMillisecond);                \
+    BENCHMARK_CAPTURE(PhaseLoad, Name, inputOf)->Unit(benchmark::kMillisecond)
+
+RD_PHASES(Dog, Dog);
+RD_PHASES(File, NamedFile);
 
 // Our part of the load before the importer: preparing the input and
 // checking its structure.
 void BM_PrepareAndCheckDog(benchmark::State& state) {
-    const std::string& file = DogFile();
+    const std::string& file = Dog()->file;
     for (auto _ : state) {
         std::string prepared;
         rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(file.data()),

@@ -140,6 +140,39 @@ TEST(MeshOptimize, VertexCacheOrderBeatsTheShuffledOrder) {
     EXPECT_LT(after, before * 0.6f) << before << " -> " << after;
 }
 
+// Faces repeated with the same corners (a file that writes its triangles
+// twice, and one of them a third time): the optimiser orders the distinct
+// faces as it does without the repeats, and each repeat follows its first
+// copy at once, in the file's order.
+TEST(MeshOptimize, RepeatedFacesFollowTheirFirstCopy) {
+    const MeshData once = Grid(16, 1);
+    MeshData repeated = once;
+    repeated.indices.insert(repeated.indices.end(), once.indices.begin(), once.indices.end());
+    repeated.indices.insert(repeated.indices.end(), once.indices.begin() + 30,
+                            once.indices.begin() + 33); // face 10 a third time
+    repeated.attributes.assign(repeated.indices.size() / 3, 0);
+    const DWORD faces = once.FaceCount();
+    for (DWORD flags : {DWORD{D3DXMESHOPT_VERTEXCACHE}, DWORD{D3DXMESHOPT_STRIPREORDER}}) {
+        MeshData plain = once, m = repeated;
+        rd::d3dx::OptimizeResult plainResult, r;
+        ASSERT_EQ(rd::d3dx::OptimizeMeshData(plain, flags, plainResult), S_OK);
+        ASSERT_EQ(rd::d3dx::OptimizeMeshData(m, flags, r), S_OK);
+        ASSERT_EQ(r.faceRemap.size(), repeated.FaceCount());
+        std::vector<DWORD> distinct;
+        for (std::size_t i = 0; i < r.faceRemap.size();) {
+            const DWORD first = r.faceRemap[i];
+            ASSERT_LT(first, faces) << "a repeat before its first copy at " << i;
+            distinct.push_back(first);
+            std::vector<DWORD> copies = {first, first + faces};
+            if (first == 10)
+                copies.push_back(2 * faces);
+            for (DWORD copy : copies)
+                ASSERT_EQ(r.faceRemap[i++], copy) << "face " << first;
+        }
+        EXPECT_EQ(distinct, plainResult.faceRemap) << std::hex << flags;
+    }
+}
+
 TEST(MeshOptimize, CompactionDropsUnusedVerticesAndFacesOnly) {
     MeshData m;
     m.fvf = D3DFVF_XYZ;
@@ -172,6 +205,37 @@ TEST(MeshAdjacency, NeighboursAcrossSharedAndCreasedEdges) {
     const std::vector<DWORD> adjacency = rd::d3dx::ComputeAdjacency(m);
     const DWORD none = 0xFFFFFFFFu;
     EXPECT_EQ(adjacency, (std::vector<DWORD>{none, none, 1, 0, none, none}));
+}
+
+// Each edge (a, b) meets the first face with the edge (b, a), vertices at
+// one position counting as one; the values are worked out by hand below.
+TEST(MeshAdjacency, TheFirstFaceAcrossEachEdgeWhateverMeetsThere) {
+    MeshData m;
+    m.fvf = D3DFVF_XYZ;
+    // Vertex 5 is at vertex 1's position.
+    m.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0};
+    const std::uint32_t past = 99; // an index past the vertices
+    m.indices = {
+        0, 1, 2,    // 0
+        1, 0, 4,    // 1: (1,0) meets face 0
+        5, 0, 3,    // 2: (1,0) again, through the copy: face 0 is still the first
+        2, 1, 3,    // 3
+        0, 1, past, // 4: its one whole edge (0,1) meets face 1, the first with (1,0)
+        3, 3, 2,    // 5: degenerate; (3,2) meets only itself across (2,3)
+        0, 2, 0,    // 6: (2,0) meets only itself across (0,2)
+    };
+    m.attributes.assign(7, 0);
+    const DWORD n = 0xFFFFFFFFu;
+    const std::vector<DWORD> expected = {
+        1, 3, 6, // 0: (0,1) face 1, (1,2) face 3, (2,0) face 6
+        0, n, n, // 1
+        0, n, 3, // 2: (3,1) face 3
+        0, 2, 5, // 3: (2,1) face 0, (1,3) face 2, (3,2) face 5
+        1, n, n, // 4
+        n, n, 3, // 5: (3,3) nothing, (3,2) its own (2,3), (2,3) face 3
+        0, n, n, // 6: (0,2) face 0, (2,0) its own (0,2), (0,0) nothing
+    };
+    EXPECT_EQ(rd::d3dx::ComputeAdjacency(m), expected);
 }
 
 TEST(MeshVertexFormat, ConversionKeepsSharedComponentsAndZeroesTheRest) {

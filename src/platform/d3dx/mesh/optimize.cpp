@@ -22,45 +22,56 @@ constexpr DWORD kNone = 0xFFFFFFFFu;
 // optimiser returns indices, not faces; each output triangle is matched back
 // to a source face with the same corners (the optimiser keeps a triangle's
 // corners, possibly rotated), the earliest such face not yet matched, so the
-// face's attribute and remap follow it.
+// face's attribute and remap follow it. Faces with the same corners in the
+// same order go to the optimiser once, and each output triangle brings all
+// of them, one after the other: a repeat costs the cache nothing, and the
+// optimiser's time grows with how many triangles share a vertex (a file of
+// eight copies of each triangle cost it thirty times one copy). Without
+// repeats the optimiser sees every face, as before.
 void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t begin, std::size_t end,
                 bool strips) {
     const std::size_t faces = end - begin;
     if (faces < 2)
         return;
-    std::vector<std::uint32_t> indices(faces * 3), optimised(faces * 3);
+    std::vector<std::uint32_t> indices(faces * 3);
     for (std::size_t f = 0; f < faces; ++f)
         for (int k = 0; k < 3; ++k)
             indices[f * 3 + k] = mesh.indices[order[begin + f] * 3 + k];
-    const std::size_t vertices = mesh.VertexCount();
-    if (strips)
-        meshopt_optimizeVertexCacheStrip(optimised.data(), indices.data(), indices.size(),
-                                         vertices);
-    else
-        meshopt_optimizeVertexCache(optimised.data(), indices.data(), indices.size(), vertices);
 
     // The faces with the same corners in the same order, as a chain from
     // the first of them: next[f] is the following one, unmatched[first] the
     // earliest not matched yet.
-    IdIndex byCorners(faces);
+    // The table grows with the distinct faces (a file of repeats has few).
+    IdIndex byCorners(std::min<std::size_t>(faces, 1 << 14));
     std::vector<std::uint32_t> next(faces, IdIndex::kNone), last(faces), unmatched(faces);
+    std::vector<std::uint32_t> unique; // the corners of each chain's first face
+    unique.reserve(faces * 3);
     for (std::uint32_t f = 0; f < faces; ++f) {
         const std::uint32_t* corners = &indices[f * 3];
         const std::uint32_t first =
             byCorners.FindOrAdd(HashWords(corners, 3), f, [&](std::uint32_t other) {
                 return std::memcmp(&indices[other * 3], corners, 3 * sizeof(std::uint32_t)) == 0;
             });
-        if (first == f)
+        if (first == f) {
             unmatched[f] = f;
-        else
+            unique.insert(unique.end(), corners, corners + 3);
+        } else {
             next[last[first]] = f;
+        }
         last[first] = f;
     }
+    std::vector<std::uint32_t> optimised(unique.size());
+    const std::size_t vertices = mesh.VertexCount();
+    if (strips)
+        meshopt_optimizeVertexCacheStrip(optimised.data(), unique.data(), unique.size(), vertices);
+    else
+        meshopt_optimizeVertexCache(optimised.data(), unique.data(), unique.size(), vertices);
+
     std::vector<DWORD> reordered;
     reordered.reserve(faces);
-    for (std::size_t f = 0; f < faces; ++f) {
-        const std::uint32_t a = optimised[f * 3], b = optimised[f * 3 + 1],
-                            c = optimised[f * 3 + 2];
+    for (std::size_t t = 0; t < optimised.size() / 3; ++t) {
+        const std::uint32_t a = optimised[t * 3], b = optimised[t * 3 + 1],
+                            c = optimised[t * 3 + 2];
         const std::uint32_t rotations[3][3] = {{a, b, c}, {b, c, a}, {c, a, b}};
         bool found = false;
         for (const auto& key : rotations) {
@@ -68,8 +79,9 @@ void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t beg
                 return std::memcmp(&indices[other * 3], key, 3 * sizeof(std::uint32_t)) == 0;
             });
             if (first != IdIndex::kNone && unmatched[first] != IdIndex::kNone) {
-                reordered.push_back(order[begin + unmatched[first]]);
-                unmatched[first] = next[unmatched[first]];
+                for (std::uint32_t f = unmatched[first]; f != IdIndex::kNone; f = next[f])
+                    reordered.push_back(order[begin + f]);
+                unmatched[first] = IdIndex::kNone;
                 found = true;
                 break;
             }
@@ -77,6 +89,8 @@ void CacheOrder(const MeshData& mesh, std::vector<DWORD>& order, std::size_t beg
         if (!found)
             return; // keep the sorted order rather than lose a face
     }
+    if (reordered.size() != faces)
+        return;
     std::copy(reordered.begin(), reordered.end(), order.begin() + static_cast<long>(begin));
 }
 
@@ -234,41 +248,52 @@ std::vector<DWORD> ComputeAdjacency(const MeshData& mesh) {
         }
     }
     // A face's edge (a, b) meets the first face that has the edge (b, a).
+    // The half-edges leaving each representative, as (target << 32 | edge)
+    // sorted, so those from b to a are one run, the first edge first: each
+    // vertex's run is searched, not a table of every edge, which at a
+    // million faces missed the cache at every probe.
     const DWORD faces = mesh.FaceCount();
     const std::size_t halfEdges = static_cast<std::size_t>(faces) * 3;
-    constexpr std::uint64_t kNoEdge = ~std::uint64_t{0};
-    auto edgeKey = [](std::uint32_t a, std::uint32_t b) {
-        return (static_cast<std::uint64_t>(a) << 32) | b;
-    };
-    auto edgeHash = [](std::uint64_t key) {
-        const std::uint32_t words[2] = {static_cast<std::uint32_t>(key >> 32),
-                                        static_cast<std::uint32_t>(key)};
-        return HashWords(words, 2);
-    };
-    std::vector<std::uint64_t> keys(halfEdges, kNoEdge);
-    IdIndex firstWith(halfEdges);
-    for (std::size_t e = 0; e < halfEdges; ++e) {
+    auto ends = [&](std::size_t e, std::uint32_t& a, std::uint32_t& b) {
         const std::size_t f = e / 3, k = e % 3;
-        const std::uint32_t a = mesh.indices[e], b = mesh.indices[f * 3 + (k + 1) % 3];
-        if (a >= vertexCount || b >= vertexCount)
-            continue;
-        const std::uint64_t key = edgeKey(rep[a], rep[b]);
-        keys[e] = key;
-        firstWith.FindOrAdd(edgeHash(key), static_cast<std::uint32_t>(e),
-                            [&](std::uint32_t other) { return keys[other] == key; });
+        const std::uint32_t from = mesh.indices[e], to = mesh.indices[f * 3 + (k + 1) % 3];
+        if (from >= vertexCount || to >= vertexCount)
+            return false;
+        a = rep[from];
+        b = rep[to];
+        return true;
+    };
+    std::vector<std::uint32_t> start(std::size_t{vertexCount} + 1, 0);
+    for (std::size_t e = 0; e < halfEdges; ++e) {
+        std::uint32_t a, b;
+        if (ends(e, a, b))
+            ++start[a + 1];
     }
+    for (DWORD v = 0; v < vertexCount; ++v)
+        start[v + 1] += start[v];
+    std::vector<std::uint64_t> leaving(start[vertexCount]);
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < halfEdges; ++e) {
+            std::uint32_t a, b;
+            if (ends(e, a, b))
+                leaving[fill[a]++] = (static_cast<std::uint64_t>(b) << 32) | e;
+        }
+    }
+    for (DWORD v = 0; v < vertexCount; ++v)
+        std::sort(leaving.begin() + start[v], leaving.begin() + start[v + 1]);
     std::vector<DWORD> adjacency(halfEdges, kNone);
     for (std::size_t e = 0; e < halfEdges; ++e) {
-        const std::uint64_t key = keys[e];
-        const std::uint32_t a = static_cast<std::uint32_t>(key >> 32),
-                            b = static_cast<std::uint32_t>(key);
-        if (key == kNoEdge || a == b)
+        std::uint32_t a, b;
+        if (!ends(e, a, b) || a == b)
             continue;
-        const std::uint64_t reverse = edgeKey(b, a);
-        const std::uint32_t found = firstWith.Find(
-            edgeHash(reverse), [&](std::uint32_t other) { return keys[other] == reverse; });
-        if (found != IdIndex::kNone && found / 3 != e / 3)
-            adjacency[e] = found / 3;
+        const auto first = leaving.begin() + start[b], last = leaving.begin() + start[b + 1];
+        const auto found = std::lower_bound(first, last, static_cast<std::uint64_t>(a) << 32);
+        if (found == last || (*found >> 32) != a)
+            continue;
+        const std::size_t other = static_cast<std::uint32_t>(*found);
+        if (other / 3 != e / 3)
+            adjacency[e] = static_cast<DWORD>(other / 3);
     }
     return adjacency;
 }

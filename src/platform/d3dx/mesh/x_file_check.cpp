@@ -531,6 +531,15 @@ private:
 } // namespace
 
 HRESULT CheckXFileStructure(std::string& prepared) {
+    std::string resolved;
+    const HRESULT hr = CheckXFileStructure(prepared, resolved);
+    if (SUCCEEDED(hr) && !resolved.empty())
+        prepared.swap(resolved);
+    return hr;
+}
+
+HRESULT CheckXFileStructure(const std::string& prepared, std::string& resolved) {
+    resolved.clear();
     if (prepared.size() < 16)
         return D3DXERR_INVALIDDATA;
     const bool binary = prepared.compare(8, 4, "bin ") == 0;
@@ -577,7 +586,7 @@ HRESULT CheckXFileStructure(std::string& prepared) {
         at = edit.end;
     }
     out.append(prepared, at, std::string::npos);
-    prepared.swap(out);
+    resolved.swap(out);
     return S_OK;
 }
 

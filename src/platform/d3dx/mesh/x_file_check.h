@@ -20,4 +20,10 @@ namespace rd::d3dx {
 // ones its list names, in its order.
 HRESULT CheckXFileStructure(std::string& prepared);
 
+// The same check leaving prepared as it is: on S_OK resolved holds the file
+// with its references resolved, or stays empty when it has none to resolve
+// (prepared is then the file to read). prepared is only read, so other
+// passes may read it at the same time.
+HRESULT CheckXFileStructure(const std::string& prepared, std::string& resolved);
+
 } // namespace rd::d3dx

@@ -23,10 +23,15 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using rd::d3d9::Refusal;
@@ -36,6 +41,7 @@ namespace rd::d3dx {
 namespace {
 
 constexpr int kMaxNodeDepth = 512;
+constexpr std::size_t kWeldTableStart = 1 << 14; // vertices
 
 D3DXMATRIX FrameMatrix(const aiMatrix4x4& a) {
     // Undo the mirror, then transpose into the row-vector form.
@@ -123,8 +129,9 @@ private:
         D3DXMATRIX world = FrameMatrix(node.mTransformation);
         D3DXMatrixMultiply(&world, &world, &parent);
         // Vertices are welded within a frame: the importer's split of one
-        // file mesh by material stays inside the frame that holds it. A
-        // frame welds at most as many vertices as its meshes have.
+        // file mesh by material stays inside the frame that holds it. The
+        // importer gives every corner its own vertex, and most weld into a
+        // few: the table starts small and grows with the welded vertices.
         std::size_t vertices = 0;
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
             if (node.mMeshes[i] >= scene_.mNumMeshes)
@@ -132,7 +139,7 @@ private:
             vertices += scene_.mMeshes[node.mMeshes[i]]->mNumVertices;
         }
         if (vertices > 0) {
-            IdIndex welded(vertices);
+            IdIndex welded(std::min<std::size_t>(vertices, kWeldTableStart));
             for (unsigned i = 0; i < node.mNumMeshes; ++i)
                 if (!AddMesh(*scene_.mMeshes[node.mMeshes[i]], world, welded))
                     return false;
@@ -241,23 +248,101 @@ HRESULT FlattenXScene(const aiScene& scene, MeshData& out) {
     return SceneFlattener(scene, out).Run() ? S_OK : D3DXERR_INVALIDDATA;
 }
 
-HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
+namespace {
+
+// The binary form of a prepared text file and its structure check, made on
+// a thread of its own while the structure check of the text reads the same
+// text: both only read it, and the binary form is used only once the text's
+// check has passed the file and left it as it was (a file whose material
+// references the check resolves is rewritten again from the resolved text).
+// The result is what the steps give one after the other, on any number of
+// cores; on one it is just as long.
+class BinaryFormAlongside {
+public:
+    explicit BinaryFormAlongside(const std::string& text) : text_(text) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run(); // no thread to be had: made here, before the check
+        }
+    }
+    ~BinaryFormAlongside() { Join(); }
+    BinaryFormAlongside(const BinaryFormAlongside&) = delete;
+    BinaryFormAlongside& operator=(const BinaryFormAlongside&) = delete;
+
+    // The check of the binary form (S_OK when the text was not rewritten);
+    // rewritten says whether it was. Rethrows what the rewrite or the check
+    // threw (out of memory).
+    HRESULT Take(std::string& binary, bool& rewritten) {
+        Join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        binary.swap(binary_);
+        rewritten = rewritten_;
+        return checked_;
+    }
+
+private:
+    void Run() {
+        try {
+            rewritten_ = TextXFileToBinary(text_, binary_);
+            if (rewritten_)
+                checked_ = CheckXFileStructure(binary_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    const std::string& text_;
+    std::string binary_;
+    bool rewritten_ = false;
+    HRESULT checked_ = S_OK;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The load from the file's bytes; owned, when given, holds them and is
+// emptied once they are prepared, so the importer's peak does not hold a
+// copy of the file (nor, below, of its text).
+HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshData& out) {
     out = MeshData{};
     std::string prepared;
     HRESULT hr = PrepareXFileInput(static_cast<const unsigned char*>(data), size, prepared);
-    if (FAILED(hr))
-        return hr;
-    hr = CheckXFileStructure(prepared);
+    if (owned)
+        std::string().swap(*owned);
     if (FAILED(hr))
         return hr;
     // The importer reads the binary form several times faster than text;
     // the binary form is checked as what the importer will read.
     std::string binary;
-    if (TextXFileToBinary(prepared, binary)) {
-        prepared.swap(binary);
-        hr = CheckXFileStructure(prepared);
+    bool rewritten = false;
+    HRESULT binaryChecked = S_OK;
+    {
+        const bool text = prepared.size() >= 16 && prepared.compare(8, 4, "txt ") == 0;
+        std::optional<BinaryFormAlongside> alongside;
+        if (text)
+            alongside.emplace(prepared);
+        std::string resolved;
+        hr = CheckXFileStructure(prepared, resolved);
         if (FAILED(hr))
-            return hr;
+            return hr; // the rewrite is waited for and dropped, whatever it met
+        if (alongside)
+            binaryChecked = alongside->Take(binary, rewritten);
+        if (!resolved.empty()) {
+            prepared.swap(resolved);
+            rewritten = text && TextXFileToBinary(prepared, binary);
+            binaryChecked = rewritten ? CheckXFileStructure(binary) : S_OK;
+        }
+    }
+    if (rewritten) {
+        if (FAILED(binaryChecked))
+            return binaryChecked;
+        prepared.swap(binary);
+        std::string().swap(binary);
     }
     try {
         Assimp::Importer importer;
@@ -265,6 +350,7 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
             importer.ReadFileFromMemory(prepared.data(), prepared.size(), 0, "x");
         if (!scene)
             return D3DXERR_INVALIDDATA;
+        std::string().swap(prepared);
         MeshData loaded;
         hr = FlattenXScene(*scene, loaded);
         if (FAILED(hr))
@@ -278,6 +364,12 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
         return D3DXERR_INVALIDDATA;
     }
     return S_OK;
+}
+
+} // namespace
+
+HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
+    return LoadBytes(data, size, nullptr, out);
 }
 
 HRESULT LoadXFile(const char* path, MeshData& out) {
@@ -295,7 +387,7 @@ HRESULT LoadXFile(const char* path, MeshData& out) {
                    ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
                    : D3DXERR_INVALIDDATA;
     }
-    const HRESULT hr = LoadXFileFromMemory(bytes.data(), bytes.size(), out);
+    const HRESULT hr = LoadBytes(bytes.data(), bytes.size(), &bytes, out);
     if (FAILED(hr))
         std::fprintf(stderr, "D3DXLoadMeshFromX: %s: %s\n", path,
                      hr == D3DXERR_LOADEDMESHASNODATA ? "holds no mesh"
