@@ -197,7 +197,12 @@ void PresentFrame(HWND window, unsigned glTexture, int width, int height, int sw
 
 bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight) {
     HostWindow* w = Find(window);
-    if (!w || !w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
+    if (!w)
+        return false;
+    // A frame of the device's begins: the GDI image is not shown again (nor
+    // kept through the frame's own peak of memory).
+    DropSurface(*w);
+    if (!w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
         return false;
     const Geometry g = GeometryOf(*w);
     const bool surfaceFits = w->fixedSurfaceWidth == 0 ||
