@@ -170,12 +170,14 @@ void FrameShown(HWND window, HostWindow& w) {
 
 // The device's frames replace the GDI image for good: only a new image
 // (PresentWindowSurface, which uploads it again) is shown again, so its
-// texture goes (a client area's worth of memory, for a software driver).
+// texture goes (a client area's worth of memory, for a software driver),
+// and so does the window layer's image.
 void DropSurface(HostWindow& w) {
     w.showSurface = false;
     if (w.surfaceTexture && SDL_GL_MakeCurrent(w.sdl, w.gl) == 0) {
         glDeleteTextures(1, &w.surfaceTexture);
         w.surfaceTexture = 0;
+        win32::WindowImageReplaced(w.window);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/win32.h"
 #include "refusal_outcome.h"
 #include "test_machine.h"
@@ -116,9 +117,10 @@ std::size_t HeapInUse() {
 
 // While the frame is drawn in the window, the window's buffers are the only
 // copy of it: the device makes no storage of its own for a back buffer the
-// window holds, and the texture of the GDI image the device's frame
-// replaced goes. Each of those would be a client area's worth of memory
-// (6 MB of colour and 6 MB of depth and stencil here, against 7.7 MB freed).
+// window holds, and the GDI image the device's frame replaced goes, both
+// the host's texture of it and the window layer's pixels. Each of those is
+// a client area's worth of memory (7.7 MB of colour, as much of depth and
+// stencil here): two client areas go, none may come.
 TEST_F(DeviceWindow, AFrameDrawnInTheWindowHasNoSecondCopy) {
 #ifdef RD_HEAP_REPLACED
     GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";
@@ -154,8 +156,9 @@ TEST_F(DeviceWindow, AFrameDrawnInTheWindowHasNoSecondCopy) {
         ASSERT_TRUE(rd::host::ReadLastFrame(big, &rgba, &width, &height));
         EXPECT_EQ(rgba[0], 0x20);
     }
+    EXPECT_FALSE(rd::win32::WindowSurfaceImage(big, nullptr, nullptr, nullptr));
     const std::size_t after = HeapInUse();
-    EXPECT_LT(after + clientBytes / 2, before)
+    EXPECT_LT(after + clientBytes, before)
         << "heap in use " << before << " bytes before the device, " << after
         << " after its first frame";
     EXPECT_EQ(device->Release(), 0u);
