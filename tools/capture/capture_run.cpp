@@ -114,9 +114,13 @@ public:
         std::vector<std::uint8_t> rgba;
         if (!rd::host::ReadLastFrame(presented, &rgba, &result_.width, &result_.height))
             return;
-        result_.rgb.resize(size_t(result_.width) * result_.height * 3);
-        for (size_t i = 0, n = size_t(result_.width) * result_.height; i < n; ++i)
-            std::copy_n(&rgba[i * 4], 3, &result_.rgb[i * 3]);
+        // RGBA to RGB in place (each pixel moves down, never over one not
+        // yet moved), so the frame is not held twice.
+        const size_t n = size_t(result_.width) * result_.height;
+        for (size_t i = 1; i < n; ++i)
+            std::copy_n(&rgba[i * 4], 3, &rgba[i * 3]);
+        rgba.resize(n * 3);
+        result_.rgb = std::move(rgba);
     }
 
     int FramesDrawn() const { return framesDrawn_; }

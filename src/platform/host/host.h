@@ -75,7 +75,8 @@ void ForgetFrame(HWND window);
 // surface as large as the window (the offscreen driver's surface keeps the
 // size the window was created with). The client area is the bottom
 // clientHeight rows of the framebuffer, below the menu band; OpenGL's rows
-// run bottom-up there.
+// run bottom-up there. Asked when a frame of the device's begins, which
+// ends the showing of the window's GDI image (as PresentFrame does).
 bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
 // The frame the device drew into the client area of the window's
 // framebuffer is complete: the host adds its chrome and swaps. The frame

@@ -99,27 +99,29 @@ const char* CurrentHostName() {
     return CurrentHost().name;
 }
 
-namespace {
-
 // A software OpenGL driver (llvmpipe) bins each frame's triangles into tens
 // of megabytes of small blocks and frees them all when the frame is drawn.
 // With glibc's default a freed run that large at the top of the heap is
 // handed back to the system, and the next frame faults every page of it in
 // again: hundreds of page faults a frame, half as much time again per
-// frame. The heap keeps up to this much free memory instead, and blocks
-// below the larger mapping threshold come from the heap too.
+// frame. From the first frame on, the heap keeps up to this much free
+// memory instead, and blocks below the larger mapping threshold come from
+// the heap too. Not before: what start-up frees (the model file's text and
+// the loader's intermediate buffers, the compilers' scratch memory) goes back
+// to the system as glibc's defaults give it back, and the frames that follow
+// never needed it.
 void KeepTheHeapForFrames() {
+    if (State().heapKeptForFrames)
+        return;
+    State().heapKeptForFrames = true;
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
-
-} // namespace
 
 bool EnsureVideo(const char** error) {
     auto& s = State();
     if (s.videoReady)
         return true;
-    KeepTheHeapForFrames();
     if (const char* video = CurrentHost().sdlVideoDriver)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, video);
     // The window layer decides when the program ends, not SDL.

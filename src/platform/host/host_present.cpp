@@ -163,8 +163,22 @@ void SetSwapInterval(HostWindow& w, int swapInterval) {
 void FrameShown(HWND window, HostWindow& w) {
     w.lastPresentTicks = SDL_GetTicks();
     ++g_presented;
+    KeepTheHeapForFrames();
     if (g_frameHook)
         g_frameHook(window, g_presented);
+}
+
+// The device's frames replace the GDI image for good: only a new image
+// (PresentWindowSurface, which uploads it again) is shown again, so its
+// texture goes (a client area's worth of memory, for a software driver),
+// and so does the window layer's image.
+void DropSurface(HostWindow& w) {
+    w.showSurface = false;
+    if (w.surfaceTexture && SDL_GL_MakeCurrent(w.sdl, w.gl) == 0) {
+        glDeleteTextures(1, &w.surfaceTexture);
+        w.surfaceTexture = 0;
+        win32::WindowImageReplaced(w.window);
+    }
 }
 
 } // namespace
@@ -177,7 +191,7 @@ void PresentFrame(HWND window, unsigned glTexture, int width, int height, int sw
     w->frameWidth = width;
     w->frameHeight = height;
     w->frameInWindow = w->frameInFramebuffer = false;
-    w->showSurface = false;
+    DropSurface(*w);
     SetSwapInterval(*w, swapInterval);
     Repaint(*w);
     FrameShown(window, *w);
@@ -185,7 +199,12 @@ void PresentFrame(HWND window, unsigned glTexture, int width, int height, int sw
 
 bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight) {
     HostWindow* w = Find(window);
-    if (!w || !w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
+    if (!w)
+        return false;
+    // A frame of the device's begins: the GDI image is not shown again (nor
+    // kept through the frame's own peak of memory).
+    DropSurface(*w);
+    if (!w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
         return false;
     const Geometry g = GeometryOf(*w);
     const bool surfaceFits = w->fixedSurfaceWidth == 0 ||
@@ -207,7 +226,7 @@ void PresentClientArea(HWND window, int width, int height, int swapInterval) {
     w->frameWidth = width;
     w->frameHeight = height;
     w->frameInWindow = w->frameInFramebuffer = true;
-    w->showSurface = false;
+    DropSurface(*w);
     SetSwapInterval(*w, swapInterval);
     // A host with chrome draws its menus and dialogs over the frame and
     // repaints without the device, after the swap may have taken the frame
@@ -277,18 +296,19 @@ void ResetPresentedFrameCount() {
 namespace {
 
 // Reads rows [0, height) of the window's framebuffer (bottom-up) into rgba
-// top row first.
+// top row first: read as they lie, then turned over in place, so the frame
+// is in memory once.
 void ReadWindowRows(std::vector<std::uint8_t>* rgba, int width, int height) {
     const std::size_t row = static_cast<std::size_t>(width) * 4;
-    std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
+    rgba->resize(row * static_cast<std::size_t>(height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    rgba->resize(bottomUp.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
-                    bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgba->begin() + static_cast<std::ptrdiff_t>(top * row),
+                         rgba->begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                         rgba->begin() + static_cast<std::ptrdiff_t>(bottom * row));
 }
 
 void ReadTexture(unsigned texture, std::vector<std::uint8_t>* rgba, int width, int height) {

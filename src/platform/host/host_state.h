@@ -84,10 +84,16 @@ struct HostState {
     const HostDriver* driver = nullptr; // picked at the first CurrentHost()
     const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;
+    bool heapKeptForFrames = false; // KeepTheHeapForFrames has run
 };
 HostState& State();
 HostWindow* Find(HWND window);
 HostWindow* FindBySdlId(Uint32 id);
+
+// Sets glibc's heap to keep the memory a frame frees for the next frame
+// (host_core.cpp); the first presented frame calls it, later calls do
+// nothing.
+void KeepTheHeapForFrames();
 
 // [SECTION] SDL windows (host_core.cpp), for the hosts' hooks
 // Both hosts show their windows through SDL (the desktop's video driver or

@@ -1,15 +1,17 @@
 // Window DCs: GetDC/ReleaseDC and BeginPaint/EndPaint. Each window that was
 // drawn on keeps a 32-bit 0x00RRGGBB image of its client area here; every
 // drawing call on one of its DCs hands the image to the host, which shows it
-// until the device presents a frame (the loading notice appears this way
-// before any device exists). GetDC(nullptr) is the screen: it answers device
-// queries and serves as the reference for memory DCs, but draws nothing.
+// until the device's frames take its place, and then lets it go (the loading
+// notice appears this way before any device exists). GetDC(nullptr) is the
+// screen: it answers device queries and serves as the reference for memory
+// DCs, but draws nothing.
 #include <algorithm>
 #include <unordered_map>
 
 #include "platform/host/host.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/host_entry.h"
 
 namespace rd::win32::gdi {
 namespace {
@@ -138,6 +140,10 @@ bool WindowSurfaceImage(HWND window, std::vector<std::uint32_t>* pixels, int* wi
 }
 
 void ForgetWindowSurface(HWND window) {
+    gdi::Images().erase(window);
+}
+
+void WindowImageReplaced(HWND window) {
     gdi::Images().erase(window);
 }
 

@@ -60,6 +60,10 @@ struct HostControl {
 std::vector<HostControl> HostDialogControls(HWND dialog);
 // The index of the item with this text in a combo box's list, or -1.
 int HostComboItemIndex(HWND control, const std::string& text);
+// A device's frames have taken the client area from the window DCs' image:
+// the image goes, and a later drawing on a window DC starts again on the
+// window's background.
+void WindowImageReplaced(HWND window);
 
 // [SECTION] Key state
 // Marks a key held or released (the asynchronous state of GetAsyncKeyState).

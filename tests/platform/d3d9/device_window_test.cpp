@@ -6,11 +6,14 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/win32.h"
 #include "refusal_outcome.h"
 #include "test_machine.h"
@@ -95,6 +98,71 @@ TEST_F(DeviceWindow, TheFrameIsDrawnInTheWindowWhileTheBackBufferIsTheClientArea
     int width = 0, height = 0;
     // The host no longer shows a frame of a device that is gone.
     EXPECT_FALSE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+}
+
+// The heap's bytes in use, as glibc counts them (every arena and every
+// mapped block): a software driver's buffers and textures are among them.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RD_HEAP_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RD_HEAP_REPLACED 1
+#endif
+#endif
+
+// While the frame is drawn in the window, the window's buffers are the only
+// copy of it: the device makes no storage of its own for a back buffer the
+// window holds, and the GDI image the device's frame replaced goes, both
+// the host's texture of it and the window layer's pixels. Each of those is
+// a client area's worth of memory (7.7 MB of colour, as much of depth and
+// stencil here): two client areas go, none may come.
+TEST_F(DeviceWindow, AFrameDrawnInTheWindowHasNoSecondCopy) {
+#ifdef RD_HEAP_REPLACED
+    GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";
+#endif
+    constexpr int Width = 1600, Height = 1200;
+    const HWND big = rd::d3d9::test::MakeClientWindow(Width, Height);
+    ASSERT_NE(big, nullptr);
+    // Any drawing hands the host the window's whole GDI image.
+    HDC dc = GetDC(big);
+    RECT text{0, 0, Width, Height};
+    DrawTextA(dc, "Loading", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ReleaseDC(big, dc);
+    const std::size_t clientBytes = std::size_t(Width) * Height * 4;
+
+    D3DPRESENT_PARAMETERS p = Windowed();
+    p.hDeviceWindow = big;
+    const std::size_t before = HeapInUse();
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, big, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &p, &device),
+              D3D_OK);
+    ASSERT_EQ(p.BackBufferWidth, UINT(Width));
+    ASSERT_EQ(p.BackBufferHeight, UINT(Height));
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00202040, 1.0f, 0);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(rd::host::FrameDrawnInWindow(big));
+    {
+        // Reading the frame back waits for the driver to finish it.
+        std::vector<std::uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(rd::host::ReadLastFrame(big, &rgba, &width, &height));
+        EXPECT_EQ(rgba[0], 0x20);
+    }
+    EXPECT_FALSE(rd::win32::WindowSurfaceImage(big, nullptr, nullptr, nullptr));
+    const std::size_t after = HeapInUse();
+    EXPECT_LT(after + clientBytes, before)
+        << "heap in use " << before << " bytes before the device, " << after
+        << " after its first frame";
+    EXPECT_EQ(device->Release(), 0u);
+    DestroyWindow(big);
 }
 
 TEST_F(DeviceWindow, MultisampledBackBufferIsResolvedForTheHost) {

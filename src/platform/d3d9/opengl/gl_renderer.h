@@ -96,6 +96,8 @@ private:
     // OpenGL's first row of a span of Direct3D rows [y, y + height).
     GLint RowOf(LONG y, LONG height) const;
     bool ContextAlive() const;
+    static GLsizei SamplesOf(const D3DPRESENT_PARAMETERS& parameters);
+    bool MakeOffscreenTarget();
     void DestroyTargets();
     void LeaveForHost();
     // What the host may have changed since the renderer last had the

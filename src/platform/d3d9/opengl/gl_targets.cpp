@@ -28,6 +28,16 @@ void GlRenderer::BeginFrame() {
         windowTarget_ = window;
         forceAll_ = true;
     }
+    if (!window && !framebuffer_) {
+        // The same formats made a complete framebuffer when the machine was
+        // probed; should this one not be, the frame goes nowhere visible.
+        if (!MakeOffscreenTarget())
+            SDL_LogError(SDL_LOG_CATEGORY_RENDER,
+                         "the back buffer's own framebuffer is incomplete");
+        // Making it bound the framebuffer and the active unit's texture.
+        bindingsLost_ = true;
+        unitsKnown_ = false;
+    }
 }
 
 GLint GlRenderer::RowOf(LONG y, LONG height) const {
@@ -36,33 +46,23 @@ GLint GlRenderer::RowOf(LONG y, LONG height) const {
     return static_cast<GLint>(static_cast<LONG>(parameters_.BackBufferHeight) - (y + height));
 }
 
-void GlRenderer::DestroyTargets() {
-    glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteFramebuffers(1, &resolveFramebuffer_);
-    glDeleteRenderbuffers(1, &colorBuffer_);
-    glDeleteRenderbuffers(1, &depthBuffer_);
-    glDeleteTextures(1, &resolveTexture_);
-    framebuffer_ = resolveFramebuffer_ = colorBuffer_ = depthBuffer_ = resolveTexture_ = 0;
+// Non-maskable quality q stands for 2 << q samples (the real machine's
+// description offers it so).
+GLsizei GlRenderer::SamplesOf(const D3DPRESENT_PARAMETERS& p) {
+    if (p.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES)
+        return static_cast<GLsizei>(p.MultiSampleType);
+    if (p.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
+        return static_cast<GLsizei>(2u << (p.MultiSampleQuality < 3 ? p.MultiSampleQuality : 3));
+    return 0;
 }
 
-bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
-    Use();
-    // The host must not show the old image once its texture is gone.
-    if (hostWindow_)
-        rd::host::ForgetFrame(hostWindow_);
-    DestroyTargets();
+// The back buffer's own storage, for frames that are not drawn in the window.
+bool GlRenderer::MakeOffscreenTarget() {
+    const D3DPRESENT_PARAMETERS& p = parameters_;
     const GLenum color = BackBufferStorage(p.BackBufferFormat);
-    if (!color)
-        return false;
     const GLsizei w = static_cast<GLsizei>(p.BackBufferWidth);
     const GLsizei h = static_cast<GLsizei>(p.BackBufferHeight);
-    // Non-maskable quality q stands for 2 << q samples (the real machine's
-    // description offers it so).
-    GLsizei samples = 0;
-    if (p.MultiSampleType >= D3DMULTISAMPLE_2_SAMPLES)
-        samples = static_cast<GLsizei>(p.MultiSampleType);
-    else if (p.MultiSampleType == D3DMULTISAMPLE_NONMASKABLE)
-        samples = static_cast<GLsizei>(2u << (p.MultiSampleQuality < 3 ? p.MultiSampleQuality : 3));
+    const GLsizei samples = SamplesOf(p);
     // The host shows resolveTexture_. A single-sampled back buffer is that
     // texture itself, so presenting copies nothing (each extra pass into
     // another target also makes a software driver hand its work to its
@@ -95,34 +95,54 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
                                0);
     }
-    hasDepth_ = hasStencil_ = false;
     if (p.EnableAutoDepthStencil) {
         const GlDepthStencil* depth = FindGlDepthStencil(p.AutoDepthStencilFormat);
-        if (!depth)
-            return false;
         glGenRenderbuffers(1, &depthBuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth->storage, w, h);
-        hasStencil_ = depth->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->attachment, GL_RENDERBUFFER, depthBuffer_);
-        hasDepth_ = true;
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void GlRenderer::DestroyTargets() {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &resolveFramebuffer_);
+    glDeleteRenderbuffers(1, &colorBuffer_);
+    glDeleteRenderbuffers(1, &depthBuffer_);
+    glDeleteTextures(1, &resolveTexture_);
+    framebuffer_ = resolveFramebuffer_ = colorBuffer_ = depthBuffer_ = resolveTexture_ = 0;
+}
+
+bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
+    Use();
+    // The host must not show the old image once its texture is gone.
+    if (hostWindow_)
+        rd::host::ForgetFrame(hostWindow_);
+    DestroyTargets();
+    if (!BackBufferStorage(p.BackBufferFormat))
         return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    const GlDepthStencil* depth =
+        p.EnableAutoDepthStencil ? FindGlDepthStencil(p.AutoDepthStencilFormat) : nullptr;
+    if (p.EnableAutoDepthStencil && !depth)
+        return false;
     parameters_ = p;
+    hasDepth_ = depth != nullptr;
+    hasStencil_ = depth && depth->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
     // The window's buffers are 8-bit RGB with 24-bit depth and 8-bit
     // stencil: a back buffer they hold as well as its own storage would. An
     // A8R8G8B8 one keeps its own storage for the alpha it may blend with.
     const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8;
-    const bool depthFits =
-        !p.EnableAutoDepthStencil || FindGlDepthStencil(p.AutoDepthStencilFormat)->windowHolds;
-    windowCapable_ = hostWindow_ && clipControl_ && samples == 0 &&
+    const bool depthFits = !depth || depth->windowHolds;
+    windowCapable_ = hostWindow_ && clipControl_ && SamplesOf(p) == 0 &&
                      p.SwapEffect != D3DSWAPEFFECT_COPY && colourFits && depthFits;
     windowTarget_ = frameBegun_ = false;
     unitsKnown_ = false;
     forceAll_ = true;
-    return true;
+    // A back buffer the window's framebuffer can be gets its own storage
+    // only when a frame first goes there instead (BeginFrame): most never
+    // does, and the storage is a second copy of the window's buffers.
+    return windowCapable_ || MakeOffscreenTarget();
 }
 
 void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
