@@ -184,7 +184,7 @@ def main():
 
     base = args.keep or tempfile.mkdtemp(prefix="rd-bench-")
     os.makedirs(base, exist_ok=True)
-    b = args.build
+    b = os.path.abspath(args.build)  # the programs run in the model folders
     programs = {
         "demo": (os.path.join(b, "tools/capture/roughdiffuse-capture"),
                  os.path.join(b, "tools/perf/capture_gl_count")),

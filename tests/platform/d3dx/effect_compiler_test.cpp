@@ -46,6 +46,22 @@ struct RoughStages {
     CompiledStage pixel;
 };
 
+// A long function: glslang's tree for it needs far more than 1 MiB.
+ShaderSource LongFunction() {
+    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
+    for (int i = 0; i < 20000; ++i) {
+        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
+    }
+    large.hlsl += "    return p;\n}\n";
+    return large;
+}
+
+WorkerLimits OneMebibyte() {
+    WorkerLimits limits;
+    limits.memoryBytes = 1u << 20;
+    return limits;
+}
+
 RoughStages CompileRough() {
     EffectSyntax syntax;
     std::vector<Diagnostic> errors;
@@ -212,14 +228,8 @@ TEST(EffectCompilerWorker, ReportsAChildThatEndsBadly) {
     noTime.seconds = 0;
     WorkerLimits tinyReply;
     tinyReply.replyBytes = 16;
-    // A long function: glslang's tree for it needs far more than 1 MiB.
-    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
-    for (int i = 0; i < 20000; ++i) {
-        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
-    }
-    large.hlsl += "    return p;\n}\n";
-    WorkerLimits tinyMemory;
-    tinyMemory.memoryBytes = 1u << 20;
+    [[maybe_unused]] const ShaderSource large = LongFunction();
+    [[maybe_unused]] const WorkerLimits tinyMemory = OneMebibyte();
     const struct {
         const char* what;
         const ShaderSource& source;
@@ -259,13 +269,8 @@ TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
     ASSERT_TRUE(
         ParseEffectSyntax(ReadFixture("hostile/increment_of_undeclared.fx"), &syntax, &errors));
     const ShaderSource crashing{syntax.hlsl, "crash.fx", {}};
-    ShaderSource large{"float4 VS(float4 p : POSITION) : POSITION {\n", "w.fx", {}};
-    for (int i = 0; i < 20000; ++i) {
-        large.hlsl += "    p = p * 1.0001 + 0.5;\n";
-    }
-    large.hlsl += "    return p;\n}\n";
-    WorkerLimits tinyMemory;
-    tinyMemory.memoryBytes = 1u << 20;
+    const ShaderSource large = LongFunction();
+    const WorkerLimits tinyMemory = OneMebibyte();
     ASSERT_TRUE(ParseEffectSyntax(ReadFixture("rough.fx"), &syntax, &errors));
     const ShaderSource rough{syntax.hlsl, "rough.fx", {}};
     const SamplerSlots slot{{{"SinTanSampler", 0}}};
