@@ -269,8 +269,8 @@ TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
     ASSERT_TRUE(
         ParseEffectSyntax(ReadFixture("hostile/increment_of_undeclared.fx"), &syntax, &errors));
     const ShaderSource crashing{syntax.hlsl, "crash.fx", {}};
-    const ShaderSource large = LongFunction();
-    const WorkerLimits tinyMemory = OneMebibyte();
+    [[maybe_unused]] const ShaderSource large = LongFunction();
+    [[maybe_unused]] const WorkerLimits tinyMemory = OneMebibyte();
     ASSERT_TRUE(ParseEffectSyntax(ReadFixture("rough.fx"), &syntax, &errors));
     const ShaderSource rough{syntax.hlsl, "rough.fx", {}};
     const SamplerSlots slot{{{"SinTanSampler", 0}}};
