@@ -335,11 +335,16 @@ void AppendText(const plain::GlyphAtlas& atlas, bool cells, float x, float y, co
         const plain::Glyph& g = atlas.glyphs[ch - 32];
         const bool drawn = cells ? ch != ' ' && g.cellU2 > g.cellU1 : g.width > 0 && g.height > 0;
         if (drawn) {
-            float x0 = x + g.bearingX - 0.5f, y0 = baseline - g.bearingY - 0.5f;
+            // OpenGL's pixel centres lie at half-integer window coordinates:
+            // a quad on whole pixels puts each texel's centre on a pixel's
+            // centre, as Direct3D's half-pixel shift does there. (Shifted by
+            // half a pixel here, every pixel would sample on a texel edge,
+            // where the nearest texel is either neighbour, by rounding.)
+            float x0 = x + g.bearingX, y0 = baseline - g.bearingY;
             float x1 = x0 + g.width, y1 = y0 + g.height;
             float u1 = g.u1, v1 = g.v1, u2 = g.u2, v2 = g.v2;
             if (cells) {
-                x0 = x - margin - 0.5f, y0 = y - 0.5f;
+                x0 = x - margin, y0 = y;
                 x1 = x0 + float(g.advance) + 2.0f * margin, y1 = y0 + float(atlas.cellHeight);
                 u1 = g.cellU1, v1 = g.cellV1, u2 = g.cellU2, v2 = g.cellV2;
             }
