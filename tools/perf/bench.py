@@ -193,7 +193,7 @@ def main():
 
     base = args.keep or tempfile.mkdtemp(prefix="rd-bench-")
     os.makedirs(base, exist_ok=True)
-    b = args.build
+    b = os.path.abspath(args.build)  # the programs run in the model folders
     # Each program: its binary, its GL-counting build, its extra arguments.
     plain = (os.path.join(b, "tools/plain_gl_reference/plain_gl_reference"),
              os.path.join(b, "tools/perf/plain_gl_reference_gl_count"))
