@@ -27,8 +27,15 @@ their working folder: each model gets a folder of its own holding it and
 hlsl.fx. The 1 M-face model is written at run time (about 50 MB, never
 committed), as are the 4 triangles.
 
+With --text-cells a third program joins every round, count and callgrind
+run: plain_gl_reference --text-cells, the plain program drawing each glyph
+as the framework's texture font does (its whole atlas cell, margins and
+line height included; the same pixels). The tables then add its figures
+and the ratios demo / cells beside demo / plain: what the demo costs beyond
+a plain program that rasterises the same text area.
+
 usage: bench.py [--build DIR] [--rounds N] [--models tiny,dog,1m]
-                [--threads all,1] [--keep DIR] [--instructions]
+                [--threads all,1] [--keep DIR] [--instructions] [--text-cells]
 """
 import argparse
 import math
@@ -180,21 +187,27 @@ def main():
     parser.add_argument("--keep", help="folder for the models and pictures (kept)")
     parser.add_argument("--instructions", action="store_true",
                         help="also count instructions under callgrind (one thread)")
+    parser.add_argument("--text-cells", action="store_true",
+                        help="also measure the plain program drawing the font's glyph cells")
     args = parser.parse_args()
 
     base = args.keep or tempfile.mkdtemp(prefix="rd-bench-")
     os.makedirs(base, exist_ok=True)
     b = os.path.abspath(args.build)  # the programs run in the model folders
+    # Each program: its binary, its GL-counting build, its extra arguments.
+    plain = (os.path.join(b, "tools/plain_gl_reference/plain_gl_reference"),
+             os.path.join(b, "tools/perf/plain_gl_reference_gl_count"))
     programs = {
         "demo": (os.path.join(b, "tools/capture/roughdiffuse-capture"),
-                 os.path.join(b, "tools/perf/capture_gl_count")),
-        "plain": (os.path.join(b, "tools/plain_gl_reference/plain_gl_reference"),
-                  os.path.join(b, "tools/perf/plain_gl_reference_gl_count")),
+                 os.path.join(b, "tools/perf/capture_gl_count"), []),
+        "plain": plain + ([],),
     }
+    if args.text_cells:
+        programs["cells"] = plain + (["--text-cells"],)
 
     def command(name, counting, frames):
-        return [programs[name][1 if counting else 0], "--frames", str(frames),
-                os.path.join(base, f"{name}-{frames}.png")]
+        return ([programs[name][1 if counting else 0]] + programs[name][2] +
+                ["--frames", str(frames), os.path.join(base, f"{name}-{frames}.png")])
 
     rows = []
     counted = []
@@ -244,26 +257,41 @@ def main():
         load = float("nan")
     print(f"\nmedians of {args.rounds} paired alternating rounds; load average {load:.1f}"
           f" on {os.cpu_count()} processors at the end\n")
+    cells = args.text_cells
     print("| model | threads | first frame demo / plain (ms) | ratio "
           "| per frame demo / plain (ms) | ratio | peak MB demo / plain | ratio "
-          "| GL calls per frame demo / plain | GL calls, 1-frame run |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "| GL calls per frame demo / plain | GL calls, 1-frame run |" +
+          (" first frame cells (ms) | demo / cells | per frame cells (ms) | demo / cells "
+           "| GL calls per frame cells |" if cells else ""))
+    print("|---|---|---|---|---|---|---|---|---|---|" + ("---|" * 5 if cells else ""))
     for model, threads, med, calls in rows:
         d, p = med["demo"], med["plain"]
-        print(f"| {model} | {threads} | {d['t1']:.0f} / {p['t1']:.0f} | {d['t1'] / p['t1']:.2f} "
-              f"| {d['per_frame']:.3f} / {p['per_frame']:.3f} "
-              f"| {d['per_frame'] / p['per_frame']:.2f} "
-              f"| {d['rss']:.0f} / {p['rss']:.0f} | {d['rss'] / p['rss']:.2f} "
-              f"| {calls['demo'][1]:.0f} / {calls['plain'][1]:.0f} "
-              f"| {calls['demo'][0]} / {calls['plain'][0]} |")
+        line = (f"| {model} | {threads} | {d['t1']:.0f} / {p['t1']:.0f} | {d['t1'] / p['t1']:.2f} "
+                f"| {d['per_frame']:.3f} / {p['per_frame']:.3f} "
+                f"| {d['per_frame'] / p['per_frame']:.2f} "
+                f"| {d['rss']:.0f} / {p['rss']:.0f} | {d['rss'] / p['rss']:.2f} "
+                f"| {calls['demo'][1]:.0f} / {calls['plain'][1]:.0f} "
+                f"| {calls['demo'][0]} / {calls['plain'][0]} |")
+        if cells:
+            c = med["cells"]
+            line += (f" {c['t1']:.0f} | {d['t1'] / c['t1']:.2f} | {c['per_frame']:.3f} "
+                     f"| {d['per_frame'] / c['per_frame']:.2f} | {calls['cells'][1]:.0f} |")
+        print(line)
     if counted:
         print("\ninstructions (callgrind, LP_NUM_THREADS=1, the program's own process)\n")
-        print("| model | 1-frame run demo / plain (M) | ratio | per frame demo / plain (M) | ratio |")
-        print("|---|---|---|---|---|")
+        print("| model | 1-frame run demo / plain (M) | ratio | per frame demo / plain (M) | ratio |" +
+              (" 1-frame run cells (M) | demo / cells | per frame cells (M) | demo / cells |"
+               if cells else ""))
+        print("|---|---|---|---|---|" + ("---|" * 4 if cells else ""))
         for model, c in counted:
             d, p = c["demo"], c["plain"]
-            print(f"| {model} | {d[0] / 1e6:.1f} / {p[0] / 1e6:.1f} | {d[0] / p[0]:.3f} "
-                  f"| {d[1] / 1e6:.2f} / {p[1] / 1e6:.2f} | {d[1] / p[1]:.3f} |")
+            line = (f"| {model} | {d[0] / 1e6:.1f} / {p[0] / 1e6:.1f} | {d[0] / p[0]:.3f} "
+                    f"| {d[1] / 1e6:.2f} / {p[1] / 1e6:.2f} | {d[1] / p[1]:.3f} |")
+            if cells:
+                t = c["cells"]
+                line += (f" {t[0] / 1e6:.1f} | {d[0] / t[0]:.3f} "
+                         f"| {t[1] / 1e6:.2f} | {d[1] / t[1]:.3f} |")
+            print(line)
 
 
 if __name__ == "__main__":

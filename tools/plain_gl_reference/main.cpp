@@ -1,4 +1,4 @@
-// plain_gl_reference [--frames N] [--print-times] OUT.png
+// plain_gl_reference [--frames N] [--print-times] [--text-cells] OUT.png
 //
 // The demo's picture drawn by a plain OpenGL 4.1 program on the same driver:
 // dog.x loaded with Assimp, the same Oren-Nayar shading in GLSL with a
@@ -9,7 +9,10 @@
 // yardstick of tools/perf/compare.sh. Run from the folder that holds dog.x.
 // With --print-times it reports, on standard error, the milliseconds from
 // main() to the context, the loaded model, the textures, the first presented
-// frame and the end of the last one.
+// frame and the end of the last one. With --text-cells each glyph's quad is
+// its whole cell as the framework's texture font lays it out (the advance
+// box and cellMargin empty texels on each side, the line's cell height), from
+// an atlas packed in those cells: the same pixels, the font's rasterised area.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -317,22 +320,37 @@ struct ScreenVertex {
     float u, v;
 };
 
-// Appends the quads of one line of text with its top at y.
-void AppendText(const plain::GlyphAtlas& atlas, float x, float y, const char* text,
+// Appends the quads of one line of text with its top at y: each glyph's ink
+// box, or with `cells` its cell (every glyph but the space, as the texture
+// font draws them; the cells of neighbours overlap by two margins).
+void AppendText(const plain::GlyphAtlas& atlas, bool cells, float x, float y, const char* text,
                 std::vector<ScreenVertex>* out) {
     const unsigned char yellow[4] = {255, 255, 0, 255};
     const float baseline = y + static_cast<float>(atlas.ascender);
+    const float margin = static_cast<float>(atlas.cellMargin);
     for (const char* p = text; *p; ++p) {
         const int ch = static_cast<unsigned char>(*p);
         if (ch < 32 || ch >= 128)
             continue;
         const plain::Glyph& g = atlas.glyphs[ch - 32];
-        if (g.width > 0 && g.height > 0) {
-            const float x0 = x + g.bearingX - 0.5f, y0 = baseline - g.bearingY - 0.5f;
-            const float x1 = x0 + g.width, y1 = y0 + g.height;
-            const ScreenVertex quad[6] = {{x0, y1, {}, g.u1, g.v2}, {x0, y0, {}, g.u1, g.v1},
-                                          {x1, y1, {}, g.u2, g.v2}, {x1, y0, {}, g.u2, g.v1},
-                                          {x1, y1, {}, g.u2, g.v2}, {x0, y0, {}, g.u1, g.v1}};
+        const bool drawn = cells ? ch != ' ' && g.cellU2 > g.cellU1 : g.width > 0 && g.height > 0;
+        if (drawn) {
+            // OpenGL's pixel centres lie at half-integer window coordinates:
+            // a quad on whole pixels puts each texel's centre on a pixel's
+            // centre, as Direct3D's half-pixel shift does there. (Shifted by
+            // half a pixel here, every pixel would sample on a texel edge,
+            // where the nearest texel is either neighbour, by rounding.)
+            float x0 = x + g.bearingX, y0 = baseline - g.bearingY;
+            float x1 = x0 + g.width, y1 = y0 + g.height;
+            float u1 = g.u1, v1 = g.v1, u2 = g.u2, v2 = g.v2;
+            if (cells) {
+                x0 = x - margin, y0 = y;
+                x1 = x0 + float(g.advance) + 2.0f * margin, y1 = y0 + float(atlas.cellHeight);
+                u1 = g.cellU1, v1 = g.cellV1, u2 = g.cellU2, v2 = g.cellV2;
+            }
+            const ScreenVertex quad[6] = {{x0, y1, {}, u1, v2}, {x0, y0, {}, u1, v1},
+                                          {x1, y1, {}, u2, v2}, {x1, y0, {}, u2, v1},
+                                          {x1, y1, {}, u2, v2}, {x0, y0, {}, u1, v1}};
             for (ScreenVertex vertex : quad) {
                 std::memcpy(vertex.rgba, yellow, 4);
                 out->push_back(vertex);
@@ -354,7 +372,8 @@ void SetScreenLayout() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: plain_gl_reference [--frames N] [--print-times] OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: plain_gl_reference [--frames N] [--print-times] [--text-cells] OUT.png\n");
     return 2;
 }
 
@@ -364,12 +383,15 @@ int main(int argc, char** argv) {
     const double start = NowMs();
     int frames = 1;
     bool printTimes = false;
+    bool textCells = false;
     const char* outPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--print-times") == 0)
             printTimes = true;
+        else if (std::strcmp(argv[i], "--text-cells") == 0)
+            textCells = true;
         else if (argv[i][0] != '-' && !outPath)
             outPath = argv[i];
         else
@@ -404,7 +426,9 @@ int main(int argc, char** argv) {
     const double modelLoaded = NowMs() - start;
     plain::GlyphAtlas atlas;
     std::string error;
-    if (!plain::BuildGlyphAtlas("Arial:bold", 16, &atlas, &error)) {
+    if (!plain::BuildGlyphAtlas(
+            "Arial:bold", 16, textCells ? plain::AtlasLayout::Cells : plain::AtlasLayout::InkBoxes,
+            &atlas, &error)) {
         std::fprintf(stderr, "plain_gl_reference: %s\n", error.c_str());
         return 1;
     }
@@ -510,7 +534,7 @@ int main(int argc, char** argv) {
         float y = float(Size);
         for (const char* line : lines) {
             y -= 20.0f;
-            AppendText(atlas, 2.0f, y, line, &textVertices);
+            AppendText(atlas, textCells, 2.0f, y, line, &textVertices);
         }
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
