@@ -6,8 +6,8 @@
 // restarted after a pause, the interval starts again at the next frame.
 #pragma once
 
-#include "platform/d3d9/d3d9_types.h"
 #include "catalog/display_settings.h"
+#include "platform/d3d9/d3d9_types.h"
 
 // Characters of the statistics text, terminator included.
 constexpr int FrameStatsLength = 90;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "catalog/device_catalog.h"
+#include "catalog/display_settings.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_types.h"
-#include "catalog/display_settings.h"
 
 // Fills settings->windowedChoice from the first windowed combination on the
 // default adapter's desktop format, preferring HAL and a back buffer in the

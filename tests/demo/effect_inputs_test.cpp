@@ -9,13 +9,13 @@
 
 #include <unistd.h>
 
+#include "../support/temp_folder.h"
 #include "demo/demo_app.h"
 #include "demo_reference.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/clock_control.h"
 #include "sphere_model.h"
-#include "../support/temp_folder.h"
 
 namespace {
 

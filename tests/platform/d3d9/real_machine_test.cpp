@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "catalog/device_catalog.h"
+#include "catalog/display_settings.h"
 #include "platform/d3d9/machine_description.h"
 #include "platform/win32/win32.h"
-#include "catalog/display_settings.h"
 #include "shell/initial_settings.h"
 
 namespace rd::d3d9 {

@@ -1,8 +1,8 @@
 // ID3DXMesh and D3DXLoadMeshFromXA on a device (null renderer): what the
 // loader returns, optimisation in place, the device-local clone and its
 // draws, and the device's reference count after each.
-#include "../d3d9/refusal_outcome.h"
 #include "../../support/temp_folder.h"
+#include "../d3d9/refusal_outcome.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/d3dx/d3dx9.h"

@@ -1,7 +1,7 @@
 // D3DXFillTexture and D3DXCreateTextureFromFileA on a device (null renderer):
 // the texel values each format receives, and textures read from image files.
-#include "../d3d9/refusal_outcome.h"
 #include "../../support/temp_folder.h"
+#include "../d3d9/refusal_outcome.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
 
