@@ -40,7 +40,7 @@ void UseDemoModelFile(const std::string& path) {
 DemoPreloads::DemoPreloads(const std::string& modelFile) {
     // The server first: it is forked, and the preload starts a thread.
     D3DXStartEffectCompiler();
-    D3DXPreloadEffectFromFile("hlsl.fx");
+    D3DXPreloadEffectFromFile(DemoEffectFile);
     D3DXPreloadEffectFromFile(WorkbenchEffectFile);
     ModelMesh::Preload(modelFile.empty() ? ChosenModelFile().c_str() : modelFile.c_str());
 }

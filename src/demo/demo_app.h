@@ -54,6 +54,9 @@ void FillSinTan(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2
 // (the program's command line names it).
 void UseDemoModelFile(const std::string& path);
 
+// The shading effect, read from the working folder.
+constexpr const char* DemoEffectFile = "hlsl.fx";
+
 // What the demo's device creation will load, started ahead of the window and
 // the device, while the platform starts: the effect compiler's server is
 // forked (D3DXStartEffectCompiler) and given hlsl.fx and workbench.fx to

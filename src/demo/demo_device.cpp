@@ -38,8 +38,8 @@ HRESULT DemoApp::OnDeviceCreated() {
                        modelFile == "dog.x" ? "LoadCar" : modelFile.c_str(), FALSE);
 
     ID3DXBuffer* errors = nullptr;
-    hr = D3DXCreateEffectFromFile(d3dDevice, "hlsl.fx", nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
-                                  &effect, &errors);
+    hr = D3DXCreateEffectFromFile(d3dDevice, DemoEffectFile, nullptr, nullptr, D3DXSHADER_DEBUG,
+                                  nullptr, &effect, &errors);
     if (FAILED(hr)) {
         // A missing or unreadable file gives no compiler text; the box still
         // says what failed.

@@ -21,14 +21,18 @@ resize_still() { xdotool windowsize "$main" 640 480; }
 resize_back() { xdotool windowsize "$main" 512 531; }
 maximize() { wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz; }
 unmaximize() { wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz; }
-menu_click_twice() {
-  local x y w h
-  read -r x y w h < <(geometry "$main")
+# A click on the File menu's title, waited for until the menu is drawn.
+open_file_menu() {
+  local x y
+  read -r x y _ _ < <(geometry "$main")
   client_shot "$main" "$scratch/menu0.png" "160x60+0+0"
   xdotool mousemove $((x + 16)) $((y + 9)) click 1
   menu_drawn() { client_shot "$main" "$scratch/menu1.png" "160x60+0+0" &&
     differs "$scratch/menu0.png" "$scratch/menu1.png"; }
   until_true 5 menu_drawn || fail "the File menu did not open"
+}
+menu_click_twice() {
+  open_file_menu
   xdotool click 1
 }
 # A window over the paused program's (its File menu open) and gone again:
@@ -36,11 +40,7 @@ menu_click_twice() {
 covered_while_paused() {
   local x y w h
   read -r x y w h < <(geometry "$main")
-  client_shot "$main" "$scratch/menu0.png" "160x60+0+0"
-  xdotool mousemove $((x + 16)) $((y + 9)) click 1
-  menu_drawn() { client_shot "$main" "$scratch/menu1.png" "160x60+0+0" &&
-    differs "$scratch/menu0.png" "$scratch/menu1.png"; }
-  until_true 5 menu_drawn || fail "the File menu did not open"
+  open_file_menu
   xmessage -geometry "${w}x${h}+${x}+${y}" -title cover "cover" 2>/dev/null &
   local cover=$!
   until_true 5 find_window cover >/dev/null || fail "the covering window did not show"

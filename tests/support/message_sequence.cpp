@@ -4,13 +4,6 @@
 
 namespace rd::test {
 
-// Messages this layer does not define, by their platform numbers.
-constexpr UINT WM_SIZING = 0x0214;
-constexpr UINT WM_MENUSELECT = 0x011F;
-constexpr UINT WM_NCPAINT = 0x0085;
-constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_CAPTURECHANGED = 0x0215;
-
 const char* MessageName(UINT message) {
     switch (message) {
 #define RD_NAME(m)                                                                                 \

@@ -15,6 +15,14 @@
 
 namespace rd::test {
 
+// Messages the window layer's declarations do not name, by their platform
+// numbers.
+constexpr UINT WM_SIZING = 0x0214;
+constexpr UINT WM_MENUSELECT = 0x011F;
+constexpr UINT WM_NCPAINT = 0x0085;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+
 // One message as a window procedure received it.
 struct Received {
     HWND window;

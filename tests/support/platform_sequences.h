@@ -14,13 +14,6 @@
 
 namespace rd::test {
 
-// Messages the window layer's declarations do not name.
-constexpr UINT WM_SIZING = 0x0214;
-constexpr UINT WM_MENUSELECT = 0x011F;
-constexpr UINT WM_NCPAINT = 0x0085;
-constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_CAPTURECHANGED = 0x0215;
-
 inline std::vector<ExpectedMessage> Join(std::vector<ExpectedMessage> a,
                                          const std::vector<ExpectedMessage>& b) {
     a.insert(a.end(), b.begin(), b.end());
