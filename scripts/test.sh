@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/check-format.sh
 which="${1:-all}"
 kinds=(release asan)
 [ "$which" = all ] || kinds=("$which")
