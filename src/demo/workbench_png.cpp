@@ -44,7 +44,8 @@ int Paeth(int a, int b, int c) {
 
 // Each row with the filter whose bytes, read as signed, sum to the least in
 // magnitude (PNG's usual choice), its type byte first. Each filter is a loop
-// of its own, which the compiler vectorises.
+// of its own, which the compiler vectorises (the file is built with -O3,
+// src/demo/CMakeLists.txt).
 std::vector<std::uint8_t> FilteredRows(const std::uint8_t* rgb, int width, int height) {
     const size_t stride = size_t(width) * 3;
     std::vector<std::uint8_t> out((stride + 1) * height);
