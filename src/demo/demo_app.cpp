@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#include <system_error>
+
+#include <fontconfig/fontconfig.h>
 
 #include "font/texture_font.h"
 #include "mesh/model_mesh.h"
@@ -43,9 +46,18 @@ DemoPreloads::DemoPreloads(const std::string& modelFile) {
     D3DXPreloadEffectFromFile(DemoEffectFile);
     D3DXPreloadEffectFromFile(WorkbenchEffectFile);
     ModelMesh::Preload(modelFile.empty() ? ChosenModelFile().c_str() : modelFile.c_str());
+    // fontconfig loads its configuration once per process, safely from any
+    // thread (a second FcInit while this one runs loads one of its own and
+    // keeps whichever came first); without a thread, the first text loads it.
+    try {
+        fontConfiguration_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 DemoPreloads::~DemoPreloads() {
+    if (fontConfiguration_.joinable())
+        fontConfiguration_.join();
     D3DXEndPreloads();
 }
 

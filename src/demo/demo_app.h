@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo/workbench.h"
@@ -65,6 +66,9 @@ constexpr const char* DemoEffectFile = "hlsl.fx";
 // starts a thread; modelFile is the one the demo will load (empty: the one
 // UseDemoModelFile named, else dog.x). The loads take what was read only for
 // an unchanged file; the object's end waits for what no load took.
+// fontconfig's configuration (FcInit: the files of its configuration read and
+// the fonts listed) is loaded on a thread too, which the loading notice's
+// text and the font's atlas would otherwise wait for.
 class DemoPreloads {
 public:
     explicit DemoPreloads(const std::string& modelFile = std::string());
@@ -72,6 +76,9 @@ public:
 
     DemoPreloads(const DemoPreloads&) = delete;
     DemoPreloads& operator=(const DemoPreloads&) = delete;
+
+private:
+    std::thread fontConfiguration_;
 };
 
 class DemoApp : public AppShell {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "demo/demo_app.h"
 #include "platform/d3d9/machine_description.h"
@@ -73,8 +75,9 @@ private:
 // it; the present hook then only keeps the picture.
 class CaptureApp : public DemoApp {
 public:
-    CaptureApp(const CaptureOptions& options, Driver& driver, CaptureResult& result)
-        : options_(options), driver_(driver), result_(result) {
+    CaptureApp(const CaptureOptions& options, Driver& driver, CaptureResult& result,
+               std::thread& encoder)
+        : options_(options), driver_(driver), result_(result), encoder_(encoder) {
         creationWidth = static_cast<DWORD>(options.width);
         creationHeight = static_cast<DWORD>(options.height);
         if (!options.modelPath.empty())
@@ -121,6 +124,16 @@ public:
             std::copy_n(&rgba[i * 4], 3, &rgba[i * 3]);
         rgba.resize(n * 3);
         result_.rgb = std::move(rgba);
+        // Encoded while the shell closes the window and releases the device:
+        // nothing writes the frame, its size or its text after this point.
+        auto encode = [&result = result_] {
+            result.png = EncodePng(result.rgb.data(), result.width, result.height, result.text);
+        };
+        try {
+            encoder_ = std::thread(encode);
+        } catch (const std::system_error&) {
+            encode(); // no thread to be had: encoded here
+        }
     }
 
     int FramesDrawn() const { return framesDrawn_; }
@@ -129,6 +142,7 @@ private:
     const CaptureOptions& options_;
     Driver& driver_;
     CaptureResult& result_;
+    std::thread& encoder_;
     int framesDrawn_ = 0;
     bool keptLast_ = false;
 };
@@ -155,9 +169,10 @@ CaptureResult RunCapture(const CaptureOptions& options) {
     }
 
     int framesDrawn = 0;
+    std::thread encoder; // the PNG's encoding, from the last frame's read-back
     {
         Driver driver(options);
-        CaptureApp app(options, driver, result);
+        CaptureApp app(options, driver, result, encoder);
         rd::host::SetFrameHook([&](HWND presented, int) { app.KeepPresentedFrame(presented); });
         InitCommonControls();
         if (SUCCEEDED(app.Create(GetModuleHandleA(nullptr)))) {
@@ -167,6 +182,8 @@ CaptureResult RunCapture(const CaptureOptions& options) {
         rd::host::SetFrameHook(nullptr);
         framesDrawn = app.FramesDrawn();
     }
+    if (encoder.joinable())
+        encoder.join();
 
     for (const rd::host::RecordedMessageBox& box : rd::host::RecordedMessageBoxes()) {
         if ((box.type & IconMask) == IconError && result.failure.empty())

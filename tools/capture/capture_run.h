@@ -1,6 +1,6 @@
 // Runs the real DemoApp through the real shell on the headless host with the
 // scripted clock, for the frames, clock steps and key holds of the options,
-// and keeps the last presented frame and its overlay lines.
+// and keeps the last presented frame, its PNG and its overlay lines.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ struct CaptureResult {
     std::vector<std::uint8_t> rgb; // the last frame, 8-bit RGB, top row first
     std::vector<std::string> overlayTopFirst;
     std::vector<PngText> text; // the last frame's settings, as a screenshot records them
+    // The last frame as a PNG file's bytes, with the text chunks (EncodePng;
+    // empty when it could not be encoded). Encoded on a thread of its own
+    // from the moment the frame is read back, while the program shuts down.
+    std::vector<std::uint8_t> png;
 };
 
 // One capture per process: the shell's process-wide state (the fatal-report

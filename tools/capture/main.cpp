@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", result.failure.c_str());
         return 1;
     }
-    // Encoded whole first (with the settings' text chunks): the file is
-    // written only once the PNG is complete.
-    const std::vector<std::uint8_t> png =
-        EncodePng(result.rgb.data(), result.width, result.height, result.text);
+    // Encoded whole first (with the settings' text chunks, by RunCapture
+    // while the program shut down): the file is written only once the PNG is
+    // complete.
+    const std::vector<std::uint8_t>& png = result.png;
     if (png.empty()) {
         std::fprintf(stderr, "roughdiffuse-capture: cannot encode %s as PNG\n",
                      options.outPath.c_str());

@@ -48,6 +48,21 @@ SDL_Window* SdlWindowOf(HWND window);
 SDL_GLContext GlContextOf(HWND window);
 bool MakeContextCurrent(HWND window);
 
+// The OpenGL attributes every host window is made with (4.1 core, double
+// buffered, 8-bit RGB without alpha, a 24/8 depth/stencil buffer), set for
+// the next SDL_CreateWindow.
+void SetHostWindowGlAttributes();
+
+// A hidden SDL window and its context, made under SetHostWindowGlAttributes
+// and current nowhere: the next host window made takes the context as its
+// own instead of making one (OpenGL's first-binding defaults, the viewport
+// and scissor box over the new window, set again), and the hidden window is
+// destroyed. A context the new window cannot use is deleted and a new one
+// made, as without it. One handed on before and not taken is deleted first.
+// The catalogue's probe hands its context on, so that the driver builds one
+// context for the probe and the device's window, not two.
+void HandOnGlContext(SDL_Window* window, SDL_GLContext context);
+
 // [SECTION] Presenting (OpenGL only)
 // The device's presented frame for the window (when it cannot draw into the
 // window itself, below): an OpenGL texture name (glTexture) in the

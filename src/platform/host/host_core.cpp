@@ -245,9 +245,7 @@ bool FramebufferTakesFrames() {
 
 } // namespace
 
-bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
-    w.bordered = desc.bordered;
-    w.resizable = desc.resizable;
+void SetHostWindowGlAttributes() {
     SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
@@ -260,6 +258,51 @@ bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+namespace {
+
+void DropHandedOnContext() {
+    auto& s = State();
+    if (s.handedOnContext)
+        SDL_GL_DeleteContext(s.handedOnContext);
+    if (s.handedOnWindow)
+        SDL_DestroyWindow(s.handedOnWindow);
+    s.handedOnContext = nullptr;
+    s.handedOnWindow = nullptr;
+}
+
+// The context handed on, made current on the new window with the defaults
+// a context gets when it is first made current (the viewport and scissor
+// box over the drawable); nullptr when there is none or the window cannot
+// use it (another configuration), which is then deleted.
+SDL_GLContext TakeHandedOnContext(SDL_Window* sdl) {
+    auto& s = State();
+    SDL_GLContext gl = nullptr;
+    if (s.handedOnContext && SDL_GL_MakeCurrent(sdl, s.handedOnContext) == 0) {
+        gl = s.handedOnContext;
+        s.handedOnContext = nullptr;
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(sdl, &width, &height);
+        glViewport(0, 0, width, height);
+        glScissor(0, 0, width, height);
+    }
+    DropHandedOnContext();
+    return gl;
+}
+
+} // namespace
+
+void HandOnGlContext(SDL_Window* window, SDL_GLContext context) {
+    DropHandedOnContext();
+    State().handedOnWindow = window;
+    State().handedOnContext = context;
+}
+
+bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
+    w.bordered = desc.bordered;
+    w.resizable = desc.resizable;
+    SetHostWindowGlAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!desc.bordered)
         flags |= SDL_WINDOW_BORDERLESS;
@@ -281,7 +324,9 @@ bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
         std::fprintf(stderr, "host: cannot create a window: %s\n", SDL_GetError());
         return false;
     }
-    SDL_GLContext gl = SDL_GL_CreateContext(sdl);
+    SDL_GLContext gl = TakeHandedOnContext(sdl);
+    if (!gl)
+        gl = SDL_GL_CreateContext(sdl);
     if (!gl) {
         std::fprintf(stderr, "host: no OpenGL 4.1 core context: %s\n", SDL_GetError());
         SDL_DestroyWindow(sdl);

@@ -85,6 +85,9 @@ struct HostState {
     const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;
     bool heapKeptForFrames = false; // KeepTheHeapForFrames has run
+    // HandOnGlContext's window and context, until a window takes them.
+    SDL_Window* handedOnWindow = nullptr;
+    SDL_GLContext handedOnContext = nullptr;
 };
 HostState& State();
 HostWindow* Find(HWND window);

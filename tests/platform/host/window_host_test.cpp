@@ -2,6 +2,8 @@
 // frame hook sees every frame, the last frame reads back top row first.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <epoxy/gl.h>
 
 #include "platform/host/headless/headless.h"
@@ -149,6 +151,50 @@ TEST_F(WindowHost, AForcedDeviceLossLastsUntilLifted) {
     EXPECT_TRUE(rd::host::HasLostDisplay(window));
     rd::host::ForceDisplayLoss(window, false);
     EXPECT_FALSE(rd::host::HasLostDisplay(window));
+}
+
+// A context handed on (as the catalogue's probe does) becomes the next
+// window's own, and that window's context then holds what a context made for
+// it holds on its first binding: the viewport and scissor box over the whole
+// window, though the context was last bound to a 16 x 16 one. The reference
+// is the driver's own defaults in a window that made its context itself.
+TEST_F(WindowHost, AContextHandedOnIsTheNextWindowsWithTheDefaultsOfItsOwn) {
+    auto box = [](HWND w, GLenum what) {
+        EXPECT_TRUE(rd::host::MakeContextCurrent(w));
+        std::array<GLint, 4> values{};
+        glGetIntegerv(what, values.data());
+        return values;
+    };
+    const std::array<GLint, 4> viewport = box(window, GL_VIEWPORT);
+    const std::array<GLint, 4> scissor = box(window, GL_SCISSOR_BOX);
+    EXPECT_GT(viewport[2], 16);
+
+    rd::host::SetHostWindowGlAttributes();
+    SDL_Window* hidden =
+        SDL_CreateWindow("handed on", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(hidden, nullptr);
+    SDL_GLContext context = SDL_GL_CreateContext(hidden);
+    ASSERT_NE(context, nullptr);
+    SDL_GL_MakeCurrent(hidden, nullptr);
+    rd::host::HandOnGlContext(hidden, context);
+
+    HWND taking =
+        CreateWindowExA(0, "Host Test", "taking", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150,
+                        nullptr, LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
+    ASSERT_NE(taking, nullptr);
+    EXPECT_EQ(rd::host::GlContextOf(taking), context);
+    EXPECT_EQ(box(taking, GL_VIEWPORT), viewport);
+    EXPECT_EQ(box(taking, GL_SCISSOR_BOX), scissor);
+
+    // Taken once: the next window makes its own.
+    HWND next =
+        CreateWindowExA(0, "Host Test", "next", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150,
+                        nullptr, LoadMenuA(nullptr, MAKEINTRESOURCEA(141)), nullptr, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(rd::host::GlContextOf(next), context);
+    EXPECT_NE(rd::host::GlContextOf(next), nullptr);
+    DestroyWindow(next);
+    DestroyWindow(taking);
 }
 
 // The headless host runs only when asked for; once SDL's video has started,

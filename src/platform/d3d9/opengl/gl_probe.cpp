@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/d3d9/opengl/gl_formats.h"
+#include "platform/host/host.h"
 
 namespace rd::d3d9 {
 namespace {
@@ -142,18 +143,32 @@ bool ProbeOpenGl(GlFacts* facts) {
         return false;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window =
-        SDL_CreateWindow("rd probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // Made as the host makes its windows, so that the host's next window
+    // can take this context instead of the driver making another; where
+    // the display has no such buffers, with the context's attributes alone.
+    rd::host::SetHostWindowGlAttributes();
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow("rd probe", 0, 0, 16, 16, flags);
+    const bool asHostWindows = window != nullptr;
+    if (!window) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("rd probe", 0, 0, 16, 16, flags);
+    }
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     const bool made = context != nullptr;
     if (made) {
         Probe(facts);
         facts->swapControl = SDL_GL_SetSwapInterval(0) == 0;
         SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
+        if (asHostWindows) {
+            rd::host::HandOnGlContext(window, context);
+            window = nullptr;
+        } else {
+            SDL_GL_DeleteContext(context);
+        }
     }
     if (window)
         SDL_DestroyWindow(window);
