@@ -118,6 +118,21 @@ void KeepTheHeapForFrames() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
 
+// What start-up freed in the heaps (the model loader's and the device's
+// intermediate blocks, which glibc's raised thresholds keep there, and the
+// holes between what stays) is resident until it is used again, and the
+// first frame's own peak (the driver's shader programs, its vertex and bin
+// memory) would come on top of it. Once, before that frame: every free page
+// of every heap goes back to the system. Those the frame needs again it
+// takes back (a few hundred page faults, once); the rest never were needed.
+void DeviceFrameBegins() {
+    auto& s = State();
+    if (s.startupHeapReleased || s.heapKeptForFrames)
+        return;
+    s.startupHeapReleased = true;
+    malloc_trim(0);
+}
+
 bool EnsureVideo(const char** error) {
     auto& s = State();
     if (s.videoReady)
