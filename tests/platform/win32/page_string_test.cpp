@@ -63,12 +63,12 @@ TEST(PageString, LargeStorageIsAMappingOfItsOwnAndGoesWithTheBuffer) {
 }
 
 TEST(PageString, SmallStorageComesFromTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";
+#endif
     const struct mallinfo2 before = mallinfo2();
     PageString small(rd::win32::kPageStringFloor / 4, 'x');
-    const struct mallinfo2 held = mallinfo2();
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_GE(held.uordblks, before.uordblks + small.size());
-#endif
+    EXPECT_GE(mallinfo2().uordblks, before.uordblks + small.size());
     EXPECT_EQ(std::string_view(small), std::string(rd::win32::kPageStringFloor / 4, 'x'));
 }
 
