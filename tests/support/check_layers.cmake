@@ -11,8 +11,9 @@ set(decl "^platform/win32/(win32|win32_types|gdi)\\.h$"
 # The window layer's public calls, and its entry points for the host.
 set(win32_public "^platform/win32/(win32|win32_types|gdi|resources)\\.h$")
 set(host_entry "^platform/win32/host_entry\\.h$")
-# The bounded reading of outside files, shared by every loader of the platform.
-set(file_reading "^platform/win32/file_contents\\.h$")
+# The bounded reading of outside files, shared by every loader of the platform,
+# and the storage of their own that large ones are read into.
+set(file_reading "^platform/win32/(file_contents|page_string)\\.h$")
 set(host_shared "^platform/host/[a-z_]+\\.h$")
 
 # Folder (longest first where one holds another) and what it may include.

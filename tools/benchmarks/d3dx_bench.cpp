@@ -84,10 +84,10 @@ BENCHMARK(BM_LoadDogUnoptimised)->Unit(benchmark::kMillisecond);
 // RD_BENCH_X_FILE names (tools/perf/bench.py's 1 M-face sphere, say; the
 // File benchmarks are skipped without it).
 struct PhaseInput {
-    std::string file;        // the bytes as read
-    std::string text;        // prepared and checked, as text
-    std::string binary;      // what the importer reads: the binary form
-    rd::d3dx::MeshData mesh; // loaded
+    std::string file;             // the bytes as read
+    rd::win32::PageString text;   // prepared and checked, as text
+    rd::win32::PageString binary; // what the importer reads: the binary form
+    rd::d3dx::MeshData mesh;      // loaded
 };
 
 PhaseInput MakePhaseInput(const std::string& path) {
@@ -132,7 +132,7 @@ void PhasePrepare(benchmark::State& state, InputOf inputOf) {
     if (!in)
         return;
     for (auto _ : state) {
-        std::string prepared;
+        rd::win32::PageString prepared;
         benchmark::DoNotOptimize(rd::d3dx::PrepareXFileInput(
             reinterpret_cast<const unsigned char*>(in->file.data()), in->file.size(), prepared));
     }
@@ -145,7 +145,7 @@ void PhaseCheck(benchmark::State& state, InputOf inputOf) {
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string prepared = in->text;
+        rd::win32::PageString prepared = in->text;
         state.ResumeTiming();
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
     }
@@ -157,7 +157,7 @@ void PhaseToBinary(benchmark::State& state, InputOf inputOf) {
     if (!in)
         return;
     for (auto _ : state) {
-        std::string binary;
+        rd::win32::PageString binary;
         if (!rd::d3dx::TextXFileToBinary(in->text, binary)) {
             state.SkipWithError("not rewritten");
             break;
@@ -173,13 +173,13 @@ void PhaseCheckBinary(benchmark::State& state, InputOf inputOf) {
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string prepared = in->binary;
+        rd::win32::PageString prepared = in->binary;
         state.ResumeTiming();
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));
     }
 }
 
-void AssimpRead(benchmark::State& state, const std::string& file) {
+void AssimpRead(benchmark::State& state, std::string_view file) {
     for (auto _ : state) {
         Assimp::Importer importer;
         if (!importer.ReadFileFromMemory(file.data(), file.size(), 0, "x")) {
@@ -272,7 +272,7 @@ RD_PHASES(File, NamedFile);
 void BM_PrepareAndCheckDog(benchmark::State& state) {
     const std::string& file = Dog()->file;
     for (auto _ : state) {
-        std::string prepared;
+        rd::win32::PageString prepared;
         rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(file.data()),
                                     file.size(), prepared);
         benchmark::DoNotOptimize(rd::d3dx::CheckXFileStructure(prepared));

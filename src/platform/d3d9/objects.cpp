@@ -257,7 +257,7 @@ void Texture::OnDestroy() {
 
 // [SECTION] Buffers
 Buffer::Buffer(Device* device, UINT size, DWORD usage, D3DPOOL pool)
-    : DeviceObject(device, true), memory_(size, 0), usage_(usage), pool_(pool) {
+    : DeviceObject(device, true), memory_(size, 0), size_(size), usage_(usage), pool_(pool) {
     if (pool_ == D3DPOOL_DEFAULT)
         device->NoteDefaultPoolObject(1);
 }
@@ -283,6 +283,12 @@ HRESULT Buffer::LockBytes(UINT offset, UINT size, void** data, DWORD flags) {
     }
     if (flags & D3DLOCK_READONLY)
         dirtyEnd_ = dirtyBegin_ > dirtyEnd_ ? dirtyBegin_ : dirtyEnd_;
+    if (!HoldsBytes()) {
+        // The whole storage back from the renderer: the caller may read any
+        // of it, and what it leaves is uploaded as it was.
+        memory_.resize(size_);
+        OwnerDevice()->GetRenderer().ReadBuffer(*this, memory_.data());
+    }
     ++lockCount_;
     *data = memory_.data() + offset;
     return D3D_OK;
@@ -294,6 +300,12 @@ HRESULT Buffer::UnlockBytes() {
     if (--lockCount_ == 0 && OnRenderer() && dirtyEnd_ > dirtyBegin_)
         OwnerDevice()->GetRenderer().UploadBuffer(*this, dirtyBegin_, dirtyEnd_ - dirtyBegin_,
                                                   discard_);
+    // A static buffer of the default pool: the renderer's storage is the one
+    // copy (a mesh made on the device from one in system memory is not held
+    // three times). Dynamic buffers keep theirs for the next partial lock.
+    if (lockCount_ == 0 && pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC) &&
+        OwnerDevice()->GetRenderer().KeepsBufferStorage())
+        std::vector<std::uint8_t>().swap(memory_);
     return D3D_OK;
 }
 

@@ -164,12 +164,17 @@ private:
     bool dirty_ = true;
 };
 
-// The memory behind a vertex or an index buffer.
+// The memory behind a vertex or an index buffer. A static buffer of the
+// default pool lives on the renderer only, as in video memory: its bytes are
+// released once they are uploaded, and a lock reads them back.
 class Buffer : public DeviceObject {
 public:
     Buffer(Device* device, UINT size, DWORD usage, D3DPOOL pool);
 
-    UINT Size() const { return static_cast<UINT>(memory_.size()); }
+    UINT Size() const { return size_; }
+    // Whether the buffer holds its bytes now (between a lock and its unlock
+    // always; a static buffer of the default pool only then).
+    bool HoldsBytes() const { return memory_.size() == size_; }
     DWORD Usage() const { return usage_; }
     D3DPOOL Pool() const { return pool_; }
     const std::uint8_t* Data() const { return memory_.data(); }
@@ -186,6 +191,7 @@ protected:
 
 private:
     std::vector<std::uint8_t> memory_;
+    UINT size_;
     DWORD usage_;
     D3DPOOL pool_;
     UINT lockCount_ = 0;

@@ -51,6 +51,11 @@ public:
     virtual void DestroyBuffer(Buffer& buffer) = 0;
     // Bytes [offset, offset + size) changed; discard says the rest may go.
     virtual void UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool discard) = 0;
+    // Whether the renderer keeps a buffer's bytes in storage of its own (so
+    // that a static buffer of the default pool may release its copy), and
+    // copies that whole storage back into bytes (Size() of them).
+    virtual bool KeepsBufferStorage() const = 0;
+    virtual void ReadBuffer(Buffer& buffer, void* bytes) = 0;
 
     // Compiles a GLSL shader; false with the compiler's log in *log. OpenGL
     // only: the effect layer hands over GLSL (CreateVertexShaderGLSL), so a

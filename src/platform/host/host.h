@@ -93,6 +93,11 @@ void ForgetFrame(HWND window);
 // run bottom-up there. Asked when a frame of the device's begins, which
 // ends the showing of the window's GDI image (as PresentFrame does).
 bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
+// A frame of the device's begins (every frame; the host acts on the first:
+// what start-up freed goes back to the system before the frame's own peak
+// of memory).
+void DeviceFrameBegins();
+
 // The frame the device drew into the client area of the window's
 // framebuffer is complete: the host adds its chrome and swaps. The frame
 // stays available for repaints and read-back until the next frame or

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,37 @@ void KeepTheHeapForFrames() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 }
 
+// What start-up freed in the heaps (the model loader's and the device's
+// intermediate blocks, which glibc's raised thresholds keep there, and the
+// holes between what stays) is resident until it is used again, and the
+// first frame's own peak (the driver's shader programs, its vertex and bin
+// memory) would come on top of it. Once, before that frame: every free page
+// of every heap goes back to the system. Those the frame needs again it
+// takes back (a few hundred page faults, once); the rest never were needed.
+void DeviceFrameBegins() {
+    auto& s = State();
+    if (s.startupHeapReleased || s.heapKeptForFrames)
+        return;
+    s.startupHeapReleased = true;
+    malloc_trim(0);
+}
+
+// llvmpipe's start allocates and frees a block of about 143 KiB some 270
+// times. At glibc's first mapping threshold (128 KiB) each one is a mapping
+// of its own, mapped, faulted in and unmapped again. glibc raises the
+// threshold to a mapped block's size when that block is freed (its dynamic
+// threshold, mallopt(3)): one block of 256 KiB freed before the driver
+// loads makes the driver's blocks come from the heap, each reusing the
+// last one's memory. With a large model it used to be raised by chance, by
+// whichever of the loader's buffers was freed first; those buffers now never
+// move it (platform/win32/page_string.h).
+namespace {
+void LetTheDriversBlocksComeFromTheHeap() {
+    void* volatile block = std::malloc(256 * 1024);
+    std::free(block);
+}
+} // namespace
+
 bool EnsureVideo(const char** error) {
     auto& s = State();
     if (s.videoReady)
@@ -132,6 +164,7 @@ bool EnsureVideo(const char** error) {
             *error = s.videoError.c_str();
         return false;
     }
+    LetTheDriversBlocksComeFromTheHeap();
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     const HostDriver& host = CurrentHost();
     const char* problem = started ? nullptr : SDL_GetError();

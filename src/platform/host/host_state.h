@@ -84,7 +84,8 @@ struct HostState {
     const HostDriver* driver = nullptr; // picked at the first CurrentHost()
     const char* askedFor = nullptr;     // the name UseHost() was given
     std::map<HWND, std::unique_ptr<HostWindow>> windows;
-    bool heapKeptForFrames = false; // KeepTheHeapForFrames has run
+    bool heapKeptForFrames = false;   // KeepTheHeapForFrames has run
+    bool startupHeapReleased = false; // DeviceFrameBegins has trimmed the heaps
     // HandOnGlContext's window and context, until a window takes them.
     SDL_Window* handedOnWindow = nullptr;
     SDL_GLContext handedOnContext = nullptr;

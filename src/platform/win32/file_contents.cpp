@@ -38,10 +38,8 @@ std::string LimitText(std::uint64_t limit) {
     return std::to_string(limit) + " bytes";
 }
 
-} // namespace
-
-FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, std::string* contents,
-                               std::string* why) {
+template <class Bytes>
+FileReadResult ReadInto(const char* path, std::uint64_t limit, Bytes* contents, std::string* why) {
     contents->clear();
     auto fail = [&](FileReadResult result, const std::string& reason) {
         contents->clear();
@@ -101,6 +99,18 @@ FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, std::strin
         return fail(FileReadResult::TooLarge, "larger than " + LimitText(limit));
     contents->resize(used);
     return FileReadResult::Ok;
+}
+
+} // namespace
+
+FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, std::string* contents,
+                               std::string* why) {
+    return ReadInto(path, limit, contents, why);
+}
+
+FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, PageString* contents,
+                               std::string* why) {
+    return ReadInto(path, limit, contents, why);
 }
 
 } // namespace rd::win32

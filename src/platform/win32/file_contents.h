@@ -5,6 +5,8 @@
 // is read.
 #pragma once
 
+#include "platform/win32/page_string.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,10 @@ enum class FileReadResult {
 // empty and *why (when given) says why, for the caller to put after the
 // file's name: "not a regular file (a character device)".
 FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, std::string* contents,
+                               std::string* why);
+// The same into storage of its own (see page_string.h), for a large file
+// read only to be parsed.
+FileReadResult ReadRegularFile(const char* path, std::uint64_t limit, PageString* contents,
                                std::string* why);
 
 } // namespace rd::win32

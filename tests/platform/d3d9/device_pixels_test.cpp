@@ -2,11 +2,13 @@
 // GetRenderTargetData: Direct3D's pixel conventions must hold exactly.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <ostream>
 #include <vector>
 
+#include "platform/d3d9/objects.h"
 #include "platform/host/headless/headless.h"
 #include "platform/win32/win32.h"
 #include "refusal_outcome.h"
@@ -157,6 +159,64 @@ TEST_P(DevicePixels, ScreenQuadCoversExactlyItsPixels) {
                 expected = 0x00ffffff;
             if (x >= 10 && x < 13 && y >= 4 && y < 6)
                 expected = 0x0000ff00;
+            ASSERT_EQ(frame[y * kSize + x], expected) << x << "," << y;
+        }
+}
+
+// A static buffer of the default pool keeps no bytes of its own once they are
+// uploaded; a lock brings the renderer's back, so a lock of part of it that
+// writes only some fields leaves the rest of what it holds as it was. A
+// dynamic one keeps its bytes. The quad drawn from it is the judge.
+TEST_P(DevicePixels, StaticDefaultPoolBufferLivesOnTheRendererAndLocksBack) {
+    IDirect3DVertexBuffer9* quad = nullptr;
+    IDirect3DVertexBuffer9* dynamic = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf,
+                                         D3DPOOL_DEFAULT, &quad, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ScreenVertex),
+                                         D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kScreenFvf,
+                                         D3DPOOL_DEFAULT, &dynamic, nullptr),
+              D3D_OK);
+    const ScreenVertex corners[4] = {{3, 2, 0.5f, 1.0f, 0xff00ff00, 0, 0},
+                                     {7, 2, 0.5f, 1.0f, 0xff00ff00, 1, 0},
+                                     {7, 9, 0.5f, 1.0f, 0xff00ff00, 1, 1},
+                                     {3, 9, 0.5f, 1.0f, 0xff00ff00, 0, 1}};
+    for (IDirect3DVertexBuffer9* buffer : {quad, dynamic}) {
+        void* bytes = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, corners, sizeof corners);
+        ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    }
+    EXPECT_FALSE(static_cast<VertexBuffer*>(quad)->HoldsBytes());
+    EXPECT_TRUE(static_cast<VertexBuffer*>(dynamic)->HoldsBytes());
+
+    // The right edge moves from x = 7 to x = 12: only the x of vertices 1 and
+    // 2 is written; their y, z, rhw and colour come from the renderer.
+    void* bytes = nullptr;
+    ASSERT_EQ(quad->Lock(sizeof(ScreenVertex), 2 * sizeof(ScreenVertex), &bytes, 0), D3D_OK);
+    for (int i = 0; i < 2; ++i) {
+        float* x = reinterpret_cast<float*>(static_cast<std::uint8_t*>(bytes) +
+                                            i * sizeof(ScreenVertex) + offsetof(ScreenVertex, x));
+        EXPECT_EQ(*x, 7.0f);
+        *x = 12.0f;
+    }
+    ASSERT_EQ(quad->Unlock(), D3D_OK);
+    EXPECT_FALSE(static_cast<VertexBuffer*>(quad)->HoldsBytes());
+
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    ASSERT_EQ(device->SetStreamSource(0, quad, 0, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    device->EndScene();
+    device->SetStreamSource(0, nullptr, 0, 0);
+    quad->Release();
+    dynamic->Release();
+    const std::vector<DWORD> frame = Frame();
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            const DWORD expected = x >= 3 && x < 12 && y >= 2 && y < 9 ? 0x0000ff00 : 0;
             ASSERT_EQ(frame[y * kSize + x], expected) << x << "," << y;
         }
 }

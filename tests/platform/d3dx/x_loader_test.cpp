@@ -399,7 +399,7 @@ TEST(XLoader, HostileFilesAreRefused) {
     };
     for (const Case& c : cases) {
         if (c.checked) {
-            std::string prepared;
+            rd::win32::PageString prepared;
             ASSERT_EQ(
                 rd::d3dx::PrepareXFileInput(reinterpret_cast<const unsigned char*>(c.bytes.data()),
                                             c.bytes.size(), prepared),

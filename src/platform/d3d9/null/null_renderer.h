@@ -18,6 +18,9 @@ public:
     void CreateBuffer(Buffer&) override {}
     void DestroyBuffer(Buffer&) override {}
     void UploadBuffer(Buffer&, UINT, UINT, bool) override {}
+    // Draws read the buffers' own bytes: they keep them.
+    bool KeepsBufferStorage() const override { return false; }
+    void ReadBuffer(Buffer&, void*) override {}
     bool CompileShader(ShaderObject& shader, std::string* log) override;
     void DestroyShader(ShaderObject&) override {}
     void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -79,6 +79,8 @@ public:
     void CreateBuffer(Buffer& buffer) override;
     void DestroyBuffer(Buffer& buffer) override;
     void UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool discard) override;
+    bool KeepsBufferStorage() const override { return true; }
+    void ReadBuffer(Buffer& buffer, void* bytes) override;
     bool CompileShader(ShaderObject& shader, std::string* log) override;
     void DestroyShader(ShaderObject& shader) override;
     void Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,

@@ -123,4 +123,10 @@ void GlRenderer::UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool disca
     }
 }
 
+void GlRenderer::ReadBuffer(Buffer& buffer, void* bytes) {
+    Use();
+    glBindBuffer(GL_COPY_READ_BUFFER, static_cast<GLuint>(buffer.rendererHandle));
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, buffer.Size(), bytes);
+}
+
 } // namespace rd::d3d9

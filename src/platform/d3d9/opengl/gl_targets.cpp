@@ -19,6 +19,7 @@ void GlRenderer::BeginFrame() {
     if (frameBegun_)
         return;
     frameBegun_ = true;
+    rd::host::DeviceFrameBegins();
     int width = 0, height = 0;
     const bool window = windowCapable_ &&
                         rd::host::ClientAreaFramebuffer(hostWindow_, &width, &height) &&

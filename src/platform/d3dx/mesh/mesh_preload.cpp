@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <ctime>
 
@@ -61,7 +62,7 @@ struct Preload {
     bool usable = false;
     FileIdentity identity;
     bool racy = false;
-    std::string racyBytes; // the bytes read, kept only when racy
+    rd::win32::PageString racyBytes; // the bytes read, kept only when racy
     MeshData data;
     std::vector<DWORD> adjacency;
 
@@ -72,7 +73,7 @@ struct Preload {
             return false;
         if (!racy)
             return true;
-        std::string bytes;
+        rd::win32::PageString bytes;
         return rd::win32::ReadRegularFile(path.c_str(), rd::win32::kMaxMediaFileBytes, &bytes,
                                           nullptr) == rd::win32::FileReadResult::Ok &&
                bytes == racyBytes;
@@ -84,19 +85,23 @@ struct Preload {
         timespec started{};
         clock_gettime(CLOCK_REALTIME_COARSE, &started);
         FileIdentity before, after;
-        std::string bytes;
+        rd::win32::PageString bytes;
         if (!IdentityOf(path, &before) ||
             rd::win32::ReadRegularFile(path.c_str(), rd::win32::kMaxMediaFileBytes, &bytes,
                                        nullptr) != rd::win32::FileReadResult::Ok ||
             !IdentityOf(path, &after) || !(before == after))
             return;
         try {
-            if (FAILED(LoadXFileFromMemory(bytes.data(), bytes.size(), data)))
-                return;
+            // A racy file's bytes are kept for the comparison; any other
+            // file's go as soon as the load has prepared them.
             racy = NotBefore(before.modified, started) || NotBefore(before.changed, started);
-            if (racy)
+            if (racy) {
+                if (FAILED(LoadXFileFromMemory(bytes.data(), bytes.size(), data)))
+                    return;
                 racyBytes.swap(bytes);
-            std::string().swap(bytes);
+            } else if (FAILED(LoadXFileFromBytes(std::move(bytes), data))) {
+                return;
+            }
             adjacency = ComputeAdjacency(data);
         } catch (const std::bad_alloc&) {
             return;

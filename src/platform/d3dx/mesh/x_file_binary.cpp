@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string_view>
 
+using rd::win32::PageString;
+
 namespace rd::d3dx {
 namespace {
 
@@ -32,7 +34,7 @@ struct NumberError {
 // The importer's text reader, as far as it reads text.
 class TextReader {
 public:
-    TextReader(const std::string& text, std::string& out)
+    TextReader(std::string_view text, PageString& out)
         : p_(text.data()), end_(text.data() + text.size()), out_(out) {
         out_.assign(text, 0, 8);
         out_.append("bin 0032");
@@ -445,7 +447,7 @@ private:
 
     const char* p_;
     const char* end_;
-    std::string& out_;
+    PageString& out_;
     std::uint16_t listToken_ = 0; // the list being written, if any
     std::size_t listCountAt_ = 0;
     std::uint32_t listCount_ = 0;
@@ -453,7 +455,7 @@ private:
 
 } // namespace
 
-bool TextXFileToBinary(const std::string& text, std::string& out) {
+bool TextXFileToBinary(std::string_view text, PageString& out) {
     out.clear();
     if (text.size() < 16 || text.compare(8, 4, "txt ") != 0)
         return false;

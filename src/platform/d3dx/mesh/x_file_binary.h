@@ -10,12 +10,14 @@
 // to be read as text.
 #pragma once
 
-#include <string>
+#include "platform/win32/page_string.h"
+
+#include <string_view>
 
 namespace rd::d3dx {
 
 // True with out holding the binary form of a prepared text file ("txt ");
 // false when it is to be read as text.
-bool TextXFileToBinary(const std::string& text, std::string& out);
+bool TextXFileToBinary(std::string_view text, rd::win32::PageString& out);
 
 } // namespace rd::d3dx

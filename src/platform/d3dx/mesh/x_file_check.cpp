@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+using rd::win32::PageString;
+
 namespace rd::d3dx {
 namespace {
 
@@ -60,7 +62,7 @@ constexpr CharTable kChars;
 // file is never held as a token list).
 class Lexer {
 public:
-    Lexer(const std::string& s, bool binary, unsigned floatBytes)
+    Lexer(std::string_view s, bool binary, unsigned floatBytes)
         : s_(s), binary_(binary), floatBytes_(floatBytes), at_(16) {
         // A text header line's rest is skipped, as the importer does.
         if (!binary_)
@@ -213,7 +215,7 @@ private:
                 listLeft_ > 0, listBegin_, listEnd_};
     }
 
-    const std::string& s_;
+    std::string_view s_;
     bool binary_;
     unsigned floatBytes_;
     std::size_t at_;
@@ -375,7 +377,9 @@ private:
         const std::uint64_t vertices = Int();
         Floats(vertices * 3);
         const std::uint64_t faces = Int();
-        std::vector<std::uint64_t> corners;
+        // One entry a face: as large as a quarter of a big model's text, and
+        // gone with the check (storage of its own, see page_string.h).
+        std::vector<std::uint64_t, rd::win32::PageAllocator<std::uint64_t>> corners;
         for (std::uint64_t f = 0; f < faces && ok_; ++f) {
             const std::uint64_t n = Int();
             corners.push_back(n);
@@ -530,15 +534,15 @@ private:
 
 } // namespace
 
-HRESULT CheckXFileStructure(std::string& prepared) {
-    std::string resolved;
+HRESULT CheckXFileStructure(PageString& prepared) {
+    PageString resolved;
     const HRESULT hr = CheckXFileStructure(prepared, resolved);
     if (SUCCEEDED(hr) && !resolved.empty())
         prepared.swap(resolved);
     return hr;
 }
 
-HRESULT CheckXFileStructure(const std::string& prepared, std::string& resolved) {
+HRESULT CheckXFileStructure(std::string_view prepared, PageString& resolved) {
     resolved.clear();
     if (prepared.size() < 16)
         return D3DXERR_INVALIDDATA;
@@ -575,7 +579,7 @@ HRESULT CheckXFileStructure(const std::string& prepared, std::string& resolved) 
     }
     std::sort(edits.begin(), edits.end(),
               [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    std::string out;
+    PageString out;
     out.reserve(prepared.size() + prepared.size() / 4);
     std::size_t at = 0;
     for (const Edit& edit : edits) {

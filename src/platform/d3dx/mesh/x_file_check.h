@@ -6,9 +6,10 @@
 // are refused here before it sees them.
 #pragma once
 
+#include "platform/win32/page_string.h"
 #include "platform/win32/win32_types.h"
 
-#include <string>
+#include <string_view>
 
 namespace rd::d3dx {
 
@@ -18,12 +19,12 @@ namespace rd::d3dx {
 // top-level materials removed: the importer resolves references by their
 // place in the list rather than by name, and a mesh's materials are the
 // ones its list names, in its order.
-HRESULT CheckXFileStructure(std::string& prepared);
+HRESULT CheckXFileStructure(rd::win32::PageString& prepared);
 
 // The same check leaving prepared as it is: on S_OK resolved holds the file
 // with its references resolved, or stays empty when it has none to resolve
 // (prepared is then the file to read). prepared is only read, so other
 // passes may read it at the same time.
-HRESULT CheckXFileStructure(const std::string& prepared, std::string& resolved);
+HRESULT CheckXFileStructure(std::string_view prepared, rd::win32::PageString& resolved);
 
 } // namespace rd::d3dx

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string_view>
 
+using rd::win32::PageString;
+
 namespace rd::d3dx {
 namespace {
 
@@ -52,7 +54,7 @@ std::uint32_t Dword(const unsigned char* p) {
 // parser reads the same bytes as a 6-byte master header and blocks of
 // [size]["CK"][size bytes], its "size bytes" running on over the next
 // block's inflated size.
-bool Inflate(const unsigned char* p, const unsigned char* end, std::string& out) {
+bool Inflate(const unsigned char* p, const unsigned char* end, PageString& out) {
     if (end - p < 4)
         return false;
     const std::uint64_t declared = Dword(p);
@@ -224,7 +226,7 @@ bool QuotedStringIsHarmless(const char* s, std::size_t from, std::size_t to, std
 // deep. The text is scanned once and copied in runs between the few places
 // that change.
 bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t bound,
-                     std::string& out) {
+                     PageString& out) {
     int depth = 0;
     bool expectingObject = true; // at the top level, the next word starts an object
     bool wrapped = false;        // a top-level mesh is open inside our frame
@@ -325,7 +327,7 @@ bool PrepareTextBody(std::string_view text, std::size_t headerEnd, std::uint64_t
 // wrapped in a frame; a stream that breaks off inside a token, an integer
 // above the bound or braces nested too deep are refused.
 bool PrepareBinaryBody(std::string_view body, std::size_t start, std::uint64_t bound,
-                       unsigned floatBytes, std::string& out) {
+                       unsigned floatBytes, PageString& out) {
     const auto* begin = reinterpret_cast<const unsigned char*>(body.data());
     const auto* p = begin + start;
     const auto* end = begin + body.size();
@@ -428,7 +430,7 @@ bool PrepareBinaryBody(std::string_view body, std::size_t start, std::uint64_t b
 
 } // namespace
 
-HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::string& out) {
+HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, PageString& out) {
     out.clear();
     if (!data || size < kHeaderBytes || std::memcmp(data, "xof ", 4) != 0)
         return D3DXERR_INVALIDDATA;
@@ -444,7 +446,7 @@ HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::stri
     // The file without its compression: the input itself, or inflated
     // under a header that names the uncompressed form.
     std::string_view plain(reinterpret_cast<const char*>(data), size);
-    std::string inflated;
+    PageString inflated;
     if (compressed) {
         inflated.assign(reinterpret_cast<const char*>(data), kHeaderBytes);
         inflated.replace(8, 4, binary ? "bin " : "txt ");

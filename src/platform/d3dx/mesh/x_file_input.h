@@ -5,6 +5,7 @@
 // top-level mesh in a frame, where the importer cannot lose it.
 #pragma once
 
+#include "platform/win32/page_string.h"
 #include "platform/win32/win32_types.h"
 
 #include <cstddef>
@@ -20,6 +21,6 @@ constexpr std::size_t kMaxInflatedXFileBytes = 256u << 20;
 // D3DXERR_INVALIDDATA when the data
 // is not an X file, its compressed blocks are broken, or it declares a count
 // that its size cannot hold.
-HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, std::string& out);
+HRESULT PrepareXFileInput(const unsigned char* data, std::size_t size, rd::win32::PageString& out);
 
 } // namespace rd::d3dx

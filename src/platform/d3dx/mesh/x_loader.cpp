@@ -36,6 +36,7 @@
 
 using rd::d3d9::Refusal;
 using rd::d3d9::Refuse;
+using rd::win32::PageString;
 
 namespace rd::d3dx {
 namespace {
@@ -259,7 +260,7 @@ namespace {
 // cores; on one it is just as long.
 class BinaryFormAlongside {
 public:
-    explicit BinaryFormAlongside(const std::string& text) : text_(text) {
+    explicit BinaryFormAlongside(std::string_view text) : text_(text) {
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -273,7 +274,7 @@ public:
     // The check of the binary form (S_OK when the text was not rewritten);
     // rewritten says whether it was. Rethrows what the rewrite or the check
     // threw (out of memory).
-    HRESULT Take(std::string& binary, bool& rewritten) {
+    HRESULT Take(PageString& binary, bool& rewritten) {
         Join();
         if (failure_)
             std::rethrow_exception(failure_);
@@ -297,8 +298,8 @@ private:
             thread_.join();
     }
 
-    const std::string& text_;
-    std::string binary_;
+    std::string_view text_;
+    PageString binary_;
     bool rewritten_ = false;
     HRESULT checked_ = S_OK;
     std::exception_ptr failure_;
@@ -306,19 +307,21 @@ private:
 };
 
 // The load from the file's bytes; owned, when given, holds them and is
-// emptied once they are prepared, so the importer's peak does not hold a
-// copy of the file (nor, below, of its text).
-HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshData& out) {
+// released once they are prepared, so the importer's peak does not hold a
+// copy of the file (nor, below, of its text). Every buffer the size of the
+// file is a PageString: released, its pages go back at once, and glibc's
+// thresholds stay where they were (see page_string.h).
+HRESULT LoadBytes(const void* data, std::size_t size, PageString* owned, MeshData& out) {
     out = MeshData{};
-    std::string prepared;
+    PageString prepared;
     HRESULT hr = PrepareXFileInput(static_cast<const unsigned char*>(data), size, prepared);
     if (owned)
-        std::string().swap(*owned);
+        PageString().swap(*owned);
     if (FAILED(hr))
         return hr;
     // The importer reads the binary form several times faster than text;
     // the binary form is checked as what the importer will read.
-    std::string binary;
+    PageString binary;
     bool rewritten = false;
     HRESULT binaryChecked = S_OK;
     {
@@ -326,7 +329,7 @@ HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshDa
         std::optional<BinaryFormAlongside> alongside;
         if (text)
             alongside.emplace(prepared);
-        std::string resolved;
+        PageString resolved;
         hr = CheckXFileStructure(prepared, resolved);
         if (FAILED(hr))
             return hr; // the rewrite is waited for and dropped, whatever it met
@@ -342,7 +345,7 @@ HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshDa
         if (FAILED(binaryChecked))
             return binaryChecked;
         prepared.swap(binary);
-        std::string().swap(binary);
+        PageString().swap(binary);
     }
     try {
         Assimp::Importer importer;
@@ -350,7 +353,7 @@ HRESULT LoadBytes(const void* data, std::size_t size, std::string* owned, MeshDa
             importer.ReadFileFromMemory(prepared.data(), prepared.size(), 0, "x");
         if (!scene)
             return D3DXERR_INVALIDDATA;
-        std::string().swap(prepared);
+        PageString().swap(prepared);
         MeshData loaded;
         hr = FlattenXScene(*scene, loaded);
         if (FAILED(hr))
@@ -372,12 +375,16 @@ HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out) {
     return LoadBytes(data, size, nullptr, out);
 }
 
+HRESULT LoadXFileFromBytes(PageString bytes, MeshData& out) {
+    return LoadBytes(bytes.data(), bytes.size(), &bytes, out);
+}
+
 HRESULT LoadXFile(const char* path, MeshData& out) {
     out = MeshData{};
     if (!path)
         return Refuse(Refusal::NullPointer);
     // An empty name (a media search that found nothing) names no file.
-    std::string bytes;
+    PageString bytes;
     std::string error;
     const rd::win32::FileReadResult read =
         rd::win32::ReadRegularFile(path, rd::win32::kMaxMediaFileBytes, &bytes, &error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/d3dx/mesh/mesh_data.h"
+#include "platform/win32/page_string.h"
 
 #include <cstddef>
 
@@ -19,6 +20,9 @@ namespace rd::d3dx {
 // on S_OK.
 HRESULT LoadXFile(const char* path, MeshData& out);
 HRESULT LoadXFileFromMemory(const void* data, std::size_t size, MeshData& out);
+// The same from bytes the load takes over: they are released as soon as
+// they are prepared, before the importer runs.
+HRESULT LoadXFileFromBytes(rd::win32::PageString bytes, MeshData& out);
 
 // The last step of the load on its own: the scene the importer made of a
 // prepared and checked file, its conversions undone, flattened into out.
