@@ -683,11 +683,11 @@ TEST_P(DevicePixels, ValuesKeptByTheRendererFollowEveryChange) {
         Quad(x, y, x + 1, y + 1, colour, u, v, u, v);
     };
 
-    // The texture factor and a vertex colour through one program, changed
-    // draw by draw.
+    // The texture factor through one program, changed draw by draw (in one
+    // channel, in all, and back).
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    const D3DCOLOR factors[] = {0xff102030, 0xffa0b0c0, 0xff102030, 0xff00ff00};
+    const D3DCOLOR factors[] = {0xff102030, 0xff1020c0, 0xff102030, 0xffa0b0c0};
     UINT at = 0;
     for (const D3DCOLOR factor : factors) {
         device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
@@ -695,7 +695,8 @@ TEST_P(DevicePixels, ValuesKeptByTheRendererFollowEveryChange) {
         expected[at++] = factor & 0xffffff;
     }
     // Sampler states: a coordinate outside the texture reads the border
-    // colour. More sets of parameters than the renderer keeps sampler
+    // colour, on two units added together: unit 0 keeps one, unit 1 goes
+    // through more sets of parameters than the renderer keeps sampler
     // objects for (64), then the first ones again.
     const DWORD texel = 0xff000000;
     IDirect3DTexture9* texture =
@@ -703,17 +704,28 @@ TEST_P(DevicePixels, ValuesKeptByTheRendererFollowEveryChange) {
     ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    auto border = [](UINT i) { return static_cast<D3DCOLOR>(0xff000000u | (i * 3) << 16 | i); };
+    device->SetTexture(1, texture);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    for (DWORD unit = 0; unit < 2; ++unit) {
+        device->SetSamplerState(unit, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+        device->SetSamplerState(unit, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+        device->SetSamplerState(unit, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(unit, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
+    const D3DCOLOR border0 = 0xff400010;
+    auto border1 = [](UINT i) { return static_cast<D3DCOLOR>(0xff000000u | (i * 2 + 1) << 8 | i); };
     for (UINT i = 0; i < 80; ++i) {
         const UINT set = i < 70 ? i : i - 70;
-        device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, border(set));
+        device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, border0);
+        device->SetSamplerState(1, D3DSAMP_BORDERCOLOR, border1(set));
         pixelQuad(at, 0xffffffff, 2.5f, 2.5f);
-        expected[at++] = border(set) & 0xffffff;
+        expected[at++] = (border0 + border1(set)) & 0xffffff;
     }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(1, nullptr);
     // Inside the texture: its own texel.
     pixelQuad(at, 0xffffffff);
     expected[at++] = 0;
@@ -753,13 +765,15 @@ TEST_P(DevicePixels, ShaderInputsChangedBetweenDrawsReachEachDraw) {
     // side), moved by vc[255]; its colour is pc[0] + pc[7] + pc[223].
     const float quad[] = {-1, 1, 0, -0.5f, 1, 0, -1, 0.5f, 0, -0.5f, 0.5f, 0};
     struct Step {
-        int block; // 0..15, row by row
-        int reg;   // the one pixel register changed before the draw
+        int block;   // 0..15, row by row
+        int regs[2]; // the pixel registers changed before the draw (-1: none)
         float value[4];
     };
-    const Step steps[] = {{0, 0, {0.2f, 0, 0, 1}},   {1, 7, {0, 0.4f, 0, 0}},
-                          {2, 223, {0, 0, 0.6f, 0}}, {3, 0, {0, 0, 0, 1}},
-                          {4, 223, {0, 0, 0, 0}},    {5, 7, {1, 0, 0, 0}}};
+    const Step steps[] = {{0, {0, -1}, {0.2f, 0, 0, 1}},     {1, {7, -1}, {0, 0.4f, 0, 0}},
+                          {2, {223, -1}, {0, 0, 0.6f, 0}},   {3, {0, -1}, {0, 0, 0, 1}},
+                          {4, {223, -1}, {0, 0, 0, 0}},      {5, {7, -1}, {1, 0, 0, 0}},
+                          {6, {0, 7}, {0.2f, 0.2f, 0, 0}},   {7, {7, 223}, {0, 0, 0.4f, 0}},
+                          {12, {0, 223}, {0, 0.2f, 0.2f, 0}}};
     float pc[224][4] = {};
     std::vector<DWORD> expected(kSize * kSize, 0);
     auto unorm = [](float v) { return static_cast<DWORD>(v * 255.0f + 0.5f); };
@@ -767,8 +781,11 @@ TEST_P(DevicePixels, ShaderInputsChangedBetweenDrawsReachEachDraw) {
         const float offset[4] = {0.5f * static_cast<float>(step.block % 4),
                                  -0.5f * static_cast<float>(step.block / 4), 0, 0};
         device->SetVertexShaderConstantF(255, offset, 1);
-        device->SetPixelShaderConstantF(static_cast<UINT>(step.reg), step.value, 1);
-        std::memcpy(pc[step.reg], step.value, sizeof step.value);
+        for (const int reg : step.regs)
+            if (reg >= 0) {
+                device->SetPixelShaderConstantF(static_cast<UINT>(reg), step.value, 1);
+                std::memcpy(pc[reg], step.value, sizeof step.value);
+            }
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
         float sum[3];
         for (int c = 0; c < 3; ++c)
