@@ -664,6 +664,60 @@ TEST_P(DevicePixels, StatesTurnedOffHoldAcrossPresentsAndClears) {
     device->EndScene();
 }
 
+// Every texture stage's result is clamped to [0, 1] before the next step
+// reads it: the next stage, the specular sum and the alpha test. Colours of
+// 0x99 (0.6) and 0x33 (0.2) add and subtract past the ends.
+TEST_P(DevicePixels, StageResultsAreClampedBeforeTheNextStepReadsThem) {
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    auto pixel = [&](UINT i, D3DCOLOR diffuse, D3DCOLOR specular) {
+        const float x = static_cast<float>(i), y = 0;
+        const Vertex quad[4] = {{x, y, 0.5f, 1, diffuse, specular},
+                                {x + 1, y, 0.5f, 1, diffuse, specular},
+                                {x + 1, y + 1, 0.5f, 1, diffuse, specular},
+                                {x, y + 1, 0.5f, 1, diffuse, specular}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+    };
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x99999999);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    // Pixel 0: 0.6 + 0.6 = 1 (not 1.2), then 1 - 0.6 = 0.4 (0x66).
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SUBTRACT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    pixel(0, 0xff999999, 0);
+    // Pixel 1: 0.2 - 0.6 = 0 (not -0.4), plus a specular 0.4 gives 0.4.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SUBTRACT);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    pixel(1, 0xff333333, 0xff666666);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    // Pixel 2: an alpha of 0.6 + 0.6 is 1 and equals ALPHAREF 255; pixel 3:
+    // the colour 0.6 + 0.6 is written as white.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_ALPHAREF, 255);
+    pixel(2, 0x99333333, 0);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    pixel(3, 0x99999999, 0);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    EXPECT_EQ(frame[0], 0x00666666u);
+    EXPECT_EQ(frame[1], 0x00666666u);
+    EXPECT_EQ(frame[2], 0x00cccccc);
+    EXPECT_EQ(frame[3], 0x00ffffffu);
+}
+
 // The renderer also keeps what it last gave OpenGL's sampler objects,
 // uniforms and clear values, and sends only what differs. Each value here changes
 // between draws of one frame (or comes back after a Present, when the host
