@@ -12,7 +12,8 @@
 // gl_entry_points.inc; a name missing there is a name that is never called.
 // At exit the total goes to standard error as "gl-calls N" and, with
 // RD_GL_CALLS_BY_NAME=1 in the environment, one "gl-calls NAME N" line per
-// entry point called.
+// entry point called. With RD_GL_CALLS_TRACE=1 every call's name goes to
+// standard error as it is made ("gl NAME"), to read a frame's calls in order.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -37,6 +38,7 @@ const char* const kNames[] = {
 #undef X
 };
 std::atomic<unsigned long long> g_byName[kEntryPoints];
+bool g_trace = false;
 
 template <auto Slot, int Index, typename Fn = std::remove_pointer_t<decltype(Slot)>> struct Counted;
 
@@ -46,6 +48,8 @@ struct Counted<Slot, Index, R (*)(A...)> {
     static R Call(A... a) {
         g_calls.fetch_add(1, std::memory_order_relaxed);
         g_byName[Index].fetch_add(1, std::memory_order_relaxed);
+        if (g_trace)
+            std::fprintf(stderr, "gl %s\n", kNames[Index]);
         return original(a...);
     }
     static bool Install(const char* name) {
@@ -68,6 +72,8 @@ void Report() {
 }
 
 [[maybe_unused]] const bool g_installed = [] {
+    const char* trace = std::getenv("RD_GL_CALLS_TRACE");
+    g_trace = trace && trace[0] == '1';
     int missing = 0;
 #define X(name)                                                                                    \
     if (!Counted<&epoxy_##name, k_##name>::Install(#name))                                         \

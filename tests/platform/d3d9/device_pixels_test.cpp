@@ -724,5 +724,252 @@ TEST_P(DevicePixels, StatesTurnedOffHoldAcrossPresentsAndClears) {
     device->EndScene();
 }
 
+// Every texture stage's result is clamped to [0, 1] before the next step
+// reads it: the next stage, the specular sum and the alpha test. Colours of
+// 0x99 (0.6) and 0x33 (0.2) add and subtract past the ends.
+TEST_P(DevicePixels, StageResultsAreClampedBeforeTheNextStepReadsThem) {
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    auto pixel = [&](UINT i, D3DCOLOR diffuse, D3DCOLOR specular) {
+        const float x = static_cast<float>(i), y = 0;
+        const Vertex quad[4] = {{x, y, 0.5f, 1, diffuse, specular},
+                                {x + 1, y, 0.5f, 1, diffuse, specular},
+                                {x + 1, y + 1, 0.5f, 1, diffuse, specular},
+                                {x, y + 1, 0.5f, 1, diffuse, specular}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+    };
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x99999999);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    // Pixel 0: 0.6 + 0.6 = 1 (not 1.2), then 1 - 0.6 = 0.4 (0x66).
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SUBTRACT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    pixel(0, 0xff999999, 0);
+    // Pixel 1: 0.2 - 0.6 = 0 (not -0.4), plus a specular 0.4 gives 0.4.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SUBTRACT);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    pixel(1, 0xff333333, 0xff666666);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    // Pixel 2: an alpha of 0.6 + 0.6 is 1 and equals ALPHAREF 255; pixel 3:
+    // the colour 0.6 + 0.6 is written as white.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_ALPHAREF, 255);
+    pixel(2, 0x99333333, 0);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    pixel(3, 0x99999999, 0);
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    EXPECT_EQ(frame[0], 0x00666666u);
+    EXPECT_EQ(frame[1], 0x00666666u);
+    EXPECT_EQ(frame[2], 0x00cccccc);
+    EXPECT_EQ(frame[3], 0x00ffffffu);
+}
+
+// The renderer also keeps what it last gave OpenGL's sampler objects,
+// uniforms and clear values, and sends only what differs. Each value here changes
+// between draws of one frame (or comes back after a Present, when the host
+// has drawn in the context) and each draw's pixel must show its own value.
+TEST_P(DevicePixels, ValuesKeptByTheRendererFollowEveryChange) {
+    device->BeginScene();
+    // The clear colour, cleared again after a Present (the host's repaint
+    // sets a clear colour of its own).
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00203040, 1.0f, 0);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00203040, 1.0f, 0);
+    std::vector<DWORD> expected(kSize * kSize, 0x00203040u);
+    auto pixelQuad = [&](UINT i, D3DCOLOR colour, float u = 0.5f, float v = 0.5f) {
+        const float x = static_cast<float>(i % kSize), y = static_cast<float>(i / kSize);
+        Quad(x, y, x + 1, y + 1, colour, u, v, u, v);
+    };
+
+    // The texture factor through one program, changed draw by draw (in one
+    // channel, in all, and back).
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    const D3DCOLOR factors[] = {0xff102030, 0xff1020c0, 0xff102030, 0xffa0b0c0};
+    UINT at = 0;
+    for (const D3DCOLOR factor : factors) {
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+        pixelQuad(at, 0xffffffff);
+        expected[at++] = factor & 0xffffff;
+    }
+    // Sampler states: a coordinate outside the texture reads the border
+    // colour, on two units added together: unit 0 keeps one, unit 1 goes
+    // through more sets of parameters than the renderer keeps sampler
+    // objects for (64), then the first ones again.
+    const DWORD texel = 0xff000000;
+    IDirect3DTexture9* texture =
+        FilledTexture(1, 1, D3DFMT_A8R8G8B8, 0, D3DPOOL_MANAGED, &texel, sizeof texel);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTexture(1, texture);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    for (DWORD unit = 0; unit < 2; ++unit) {
+        device->SetSamplerState(unit, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+        device->SetSamplerState(unit, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+        device->SetSamplerState(unit, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(unit, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
+    const D3DCOLOR border0 = 0xff400010;
+    auto border1 = [](UINT i) { return static_cast<D3DCOLOR>(0xff000000u | (i * 2 + 1) << 8 | i); };
+    for (UINT i = 0; i < 80; ++i) {
+        const UINT set = i < 70 ? i : i - 70;
+        device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, border0);
+        device->SetSamplerState(1, D3DSAMP_BORDERCOLOR, border1(set));
+        pixelQuad(at, 0xffffffff, 2.5f, 2.5f);
+        expected[at++] = (border0 + border1(set)) & 0xffffff;
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(1, nullptr);
+    // Inside the texture: its own texel.
+    pixelQuad(at, 0xffffffff);
+    expected[at++] = 0;
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (UINT i = 0; i < kSize * kSize; ++i)
+        ASSERT_EQ(frame[i], expected[i]) << "pixel " << i;
+}
+
+// Shader constants: each draw sends the registers that changed since the
+// buffer was last filled, whichever they are. And a vertex without a colour
+// gives a shader that reads one white, also after draws whose vertices had
+// colours.
+TEST_P(DevicePixels, ShaderInputsChangedBetweenDrawsReachEachDraw) {
+    const char* vs = "#version 410 core\n"
+                     "layout(location = 0) in vec4 inPos;\n"
+                     "layout(std140) uniform VSConstants { vec4 vc[256]; };\n"
+                     "void main() { gl_Position = vec4(inPos.xy + vc[255].xy, 0.5, 1.0); }\n";
+    const char* ps = "#version 410 core\n"
+                     "layout(std140) uniform PSConstants { vec4 pc[224]; };\n"
+                     "out vec4 colour;\n"
+                     "void main() { colour = pc[0] + pc[7] + pc[223]; }\n";
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    char log[256] = "";
+    ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
+    ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
+    device->SetVertexShader(vertexShader);
+    device->SetPixelShader(pixelShader);
+    device->SetFVF(D3DFVF_XYZ);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    // A quad over one 4 × 4 block of pixels (a quarter of clip space per
+    // side), moved by vc[255]; its colour is pc[0] + pc[7] + pc[223].
+    const float quad[] = {-1, 1, 0, -0.5f, 1, 0, -1, 0.5f, 0, -0.5f, 0.5f, 0};
+    struct Step {
+        int block;   // 0..15, row by row
+        int regs[2]; // the pixel registers changed before the draw (-1: none)
+        float value[4];
+    };
+    const Step steps[] = {{0, {0, -1}, {0.2f, 0, 0, 1}},     {1, {7, -1}, {0, 0.4f, 0, 0}},
+                          {2, {223, -1}, {0, 0, 0.6f, 0}},   {3, {0, -1}, {0, 0, 0, 1}},
+                          {4, {223, -1}, {0, 0, 0, 0}},      {5, {7, -1}, {1, 0, 0, 0}},
+                          {6, {0, 7}, {0.2f, 0.2f, 0, 0}},   {7, {7, 223}, {0, 0, 0.4f, 0}},
+                          {12, {0, 223}, {0, 0.2f, 0.2f, 0}}};
+    float pc[224][4] = {};
+    std::vector<DWORD> expected(kSize * kSize, 0);
+    auto unorm = [](float v) { return static_cast<DWORD>(v * 255.0f + 0.5f); };
+    for (const Step& step : steps) {
+        const float offset[4] = {0.5f * static_cast<float>(step.block % 4),
+                                 -0.5f * static_cast<float>(step.block / 4), 0, 0};
+        device->SetVertexShaderConstantF(255, offset, 1);
+        for (const int reg : step.regs)
+            if (reg >= 0) {
+                device->SetPixelShaderConstantF(static_cast<UINT>(reg), step.value, 1);
+                std::memcpy(pc[reg], step.value, sizeof step.value);
+            }
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
+        float sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = pc[0][c] + pc[7][c] + pc[223][c];
+        const DWORD colour = unorm(sum[0]) << 16 | unorm(sum[1]) << 8 | unorm(sum[2]);
+        const UINT x0 = static_cast<UINT>(step.block % 4) * 4,
+                   y0 = static_cast<UINT>(step.block / 4) * 4;
+        for (UINT y = y0; y < y0 + 4; ++y)
+            for (UINT x = x0; x < x0 + 4; ++x)
+                expected[y * kSize + x] = colour;
+    }
+
+    const char* colourVs = "#version 410 core\n"
+                           "layout(location = 0) in vec4 inPos;\n"
+                           "layout(location = 5) in vec4 inDiffuse;\n"
+                           "layout(std140) uniform VSConstants { vec4 vc[256]; };\n"
+                           "out vec4 diffuse;\n"
+                           "void main() { gl_Position = vec4(inPos.xy + vc[255].xy, 0.5, 1.0);"
+                           " diffuse = inDiffuse; }\n";
+    const char* colourPs = "#version 410 core\n"
+                           "in vec4 diffuse;\n"
+                           "out vec4 colour;\n"
+                           "void main() { colour = diffuse; }\n";
+    IDirect3DVertexShader9* colourVertexShader = nullptr;
+    IDirect3DPixelShader9* colourPixelShader = nullptr;
+    ASSERT_EQ(device->CreateVertexShaderGLSL(colourVs, &colourVertexShader, log, sizeof log),
+              D3D_OK)
+        << log;
+    ASSERT_EQ(device->CreatePixelShaderGLSL(colourPs, &colourPixelShader, log, sizeof log), D3D_OK)
+        << log;
+    device->SetVertexShader(colourVertexShader);
+    device->SetPixelShader(colourPixelShader);
+    struct ColouredVertex {
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+    for (int block = 8; block < 12; ++block) {
+        const float offset[4] = {0.5f * static_cast<float>(block % 4),
+                                 -0.5f * static_cast<float>(block / 4), 0, 0};
+        device->SetVertexShaderConstantF(255, offset, 1);
+        DWORD colour = 0x00ffffff;
+        if (block % 2 == 0) {
+            const ColouredVertex coloured[] = {{-1, 1, 0, 0xff804000},
+                                               {-0.5f, 1, 0, 0xff804000},
+                                               {-1, 0.5f, 0, 0xff804000},
+                                               {-0.5f, 0.5f, 0, 0xff804000}};
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, coloured, sizeof coloured[0]),
+                      D3D_OK);
+            colour = 0x00804000;
+        } else {
+            device->SetFVF(D3DFVF_XYZ);
+            EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
+        }
+        const UINT x0 = static_cast<UINT>(block % 4) * 4, y0 = static_cast<UINT>(block / 4) * 4;
+        for (UINT y = y0; y < y0 + 4; ++y)
+            for (UINT x = x0; x < x0 + 4; ++x)
+                expected[y * kSize + x] = colour;
+    }
+    device->EndScene();
+    const std::vector<DWORD> frame = Frame();
+    for (UINT i = 0; i < kSize * kSize; ++i)
+        ASSERT_EQ(frame[i], expected[i]) << "pixel " << i;
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    vertexShader->Release();
+    pixelShader->Release();
+    colourVertexShader->Release();
+    colourPixelShader->Release();
+}
+
 } // namespace
 } // namespace rd::d3d9

@@ -343,10 +343,12 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
     f += "uniform vec4 rd_tfactor;\nuniform vec4 rd_stageConstant[8];\nuniform float rd_alphaRef;\n"
          "out vec4 rd_fragColor;\n"
          "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
-    for (int stage = 0; stage < 8; ++stage) {
+    int stages = 0;
+    while (stages < 8 && k[kStages + stages * 8 + sColorOp] != 0 &&
+           k[kStages + stages * 8 + sColorOp] != D3DTOP_DISABLE)
+        ++stages;
+    for (int stage = 0; stage < stages; ++stage) {
         const std::uint8_t* st = &k[kStages + stage * 8];
-        if (st[sColorOp] == 0 || st[sColorOp] == D3DTOP_DISABLE)
-            break;
         const std::uint8_t extra = k[kStages + 64 + stage];
         const int coordSet = extra & 7;
         const bool toTemp = (extra >> 3) & 1;
@@ -369,7 +371,16 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
             a = OpText(st[sAlphaOp], ArgText(st[sAlphaArg0], stage), ArgText(st[sAlphaArg1], stage),
                        ArgText(st[sAlphaArg2], stage), stage, ".a");
         const std::string target = toTemp ? "temp" : "current";
-        f += "  { vec3 c = clamp(" + c + ", 0.0, 1.0); float a = clamp(" + a + ", 0.0, 1.0); " +
+        // Each stage's result is clamped to [0, 1]. The last one's goes to
+        // the back buffer, whose formats are all fixed-point: OpenGL clamps
+        // the colour there itself, before blending too. Its colour is
+        // clamped here only when the specular sum still reads it, its alpha
+        // when the alpha test compares it.
+        const bool last = stage == stages - 1 && !toTemp;
+        const bool clampColor = !last || k[kSpecularEnable];
+        const bool clampAlpha = !last || k[kAlphaFunc];
+        f += "  { vec3 c = " + (clampColor ? "clamp(" + c + ", 0.0, 1.0)" : "(" + c + ")") +
+             "; float a = " + (clampAlpha ? "clamp(" + a + ", 0.0, 1.0)" : "(" + a + ")") + "; " +
              target + " = vec4(c, a); }\n";
     }
     if (k[kSpecularEnable])

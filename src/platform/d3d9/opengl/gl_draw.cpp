@@ -76,6 +76,86 @@ void GlRenderer::SetClipOrigin(GLenum origin) {
         glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
 }
 
+void GlRenderer::SetFramebuffer(GLuint framebuffer) {
+    if (Changes(gl_.framebuffer, framebuffer))
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void GlRenderer::BindUniformBuffer(GLuint buffer) {
+    if (Changes(gl_.uniformBuffer, buffer))
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+}
+
+void GlRenderer::BindCopyWriteBuffer(GLuint buffer) {
+    if (Changes(gl_.copyWriteBuffer, buffer))
+        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+}
+
+void GlRenderer::BindSamplerFor(int unit, const SamplerParameters& p) {
+    const SamplerObject* found = nullptr;
+    for (const SamplerObject& object : samplerObjects_)
+        if (object.parameters == p) {
+            found = &object;
+            break;
+        }
+    if (!found) {
+        SamplerObject* object = nullptr;
+        if (samplerObjects_.size() < kMaxSamplerObjects) {
+            SamplerObject made{p, 0};
+            glGenSamplers(1, &made.name);
+            object = &samplerObjects_.emplace_back(made);
+        } else {
+            // The next one in turn that no unit has bound: with more objects
+            // than units there is always one.
+            for (;;) {
+                SamplerObject& candidate = samplerObjects_[nextSamplerReuse_];
+                nextSamplerReuse_ = (nextSamplerReuse_ + 1) % samplerObjects_.size();
+                bool bound = false;
+                for (const GLuint name : boundSamplers_)
+                    bound = bound || name == candidate.name;
+                if (!bound) {
+                    object = &candidate;
+                    break;
+                }
+            }
+            object->parameters = p;
+        }
+        const GLuint sampler = object->name;
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrapT);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.minLod);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lodBias);
+        if (maxAnisotropy_)
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, p.anisotropy);
+        found = object;
+    }
+    if (Changes(boundSamplers_[unit], found->name))
+        glBindSampler(static_cast<GLuint>(unit), found->name);
+}
+
+void GlRenderer::SendConstants(int which, const float (*registers)[4], int count) {
+    // Only the span from the first to the last register that differs goes:
+    // a draw that changes a few (a material's colour) sends those.
+    float(*sent)[4] = sentConstants_[which];
+    int first = 0, last = count;
+    if (constantsKnown_[which]) {
+        while (first < count && std::memcmp(sent[first], registers[first], 16) == 0)
+            ++first;
+        if (first == count)
+            return;
+        while (last > first && std::memcmp(sent[last - 1], registers[last - 1], 16) == 0)
+            --last;
+    }
+    BindUniformBuffer(constantBuffers_[which]);
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(first) * 16,
+                    static_cast<GLsizeiptr>(last - first) * 16, registers[first]);
+    std::memcpy(sent[first], registers[first], static_cast<std::size_t>(last - first) * 16);
+    constantsKnown_[which] = true;
+}
+
 // Each OpenGL value is sent only when it differs from what OpenGL holds.
 void GlRenderer::ApplyRenderStates(const DeviceState& s) {
     const DWORD* rs = s.renderStates;
@@ -208,35 +288,15 @@ void GlRenderer::ApplySamplers(const DeviceState& s) {
         const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
                                  ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
         p.anisotropy = anisotropic ? static_cast<float>(ss[D3DSAMP_MAXANISOTROPY]) : 1.0f;
-        SamplerParameters& last = samplerParameters_[unit];
-        if (p == last)
-            continue;
-        const GLuint sampler = samplers_[unit];
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.minFilter);
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.magFilter);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrapS);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrapT);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
-        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.minLod);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lodBias);
-        if (maxAnisotropy_)
-            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, p.anisotropy);
-        last = p;
+        BindSamplerFor(unit, p);
     }
 }
 
 void GlRenderer::ApplyTextures(const DeviceState& s) {
     if (!unitsKnown_) {
-        for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
-            glBindSampler(static_cast<GLuint>(unit), samplers_[unit]);
-            boundTextures_[unit] = ~0u;
-        }
+        for (GLuint& name : boundTextures_)
+            name = ~0u;
         unitsKnown_ = true;
-        unit0SamplerLost_ = false;
-    }
-    if (unit0SamplerLost_) {
-        glBindSampler(0, samplers_[0]);
-        unit0SamplerLost_ = false;
     }
     for (int unit = 0; unit < D3D_MAX_SAMPLERS; ++unit) {
         const GLuint name =
@@ -277,9 +337,18 @@ void GlRenderer::ApplyVertexInput(const DeviceState& s, const DrawRequest& reque
         if (!(enabledAttributes_ & (1u << location)))
             glEnableVertexAttribArray(location);
     };
-    glVertexAttrib4f(5, 1.0f, 1.0f, 1.0f, 1.0f); // no diffuse: white
-    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
     const DWORD fvf = s.fvf;
+    // No diffuse colour reads white, no specular black: the attributes'
+    // current values, which a draw that takes them from an array may leave
+    // undefined.
+    if (!(fvf & D3DFVF_DIFFUSE) && Changes(gl_.defaultColors[0], std::int8_t{1}))
+        glVertexAttrib4f(5, 1.0f, 1.0f, 1.0f, 1.0f);
+    if (!(fvf & D3DFVF_SPECULAR) && Changes(gl_.defaultColors[1], std::int8_t{1}))
+        glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (fvf & D3DFVF_DIFFUSE)
+        gl_.defaultColors[0] = -1;
+    if (fvf & D3DFVF_SPECULAR)
+        gl_.defaultColors[1] = -1;
     std::uintptr_t at = offset;
     auto floats = [&](GLuint location, GLint count) {
         enable(location);
@@ -336,12 +405,17 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
     BeginFrame();
     if (forceAll_ || (dirty & (DirtyTextures | DirtySamplers)))
         NarrowFilteredTextures(s);
-    if (forceAll_ || bindingsLost_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, Target());
-        SetClipOrigin(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);
-        glBindVertexArray(vertexArray_);
+    if (forceAll_) {
+        // The constant buffers' binding points: nothing but the renderer
+        // uses them, so only another context's user may have changed them.
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, constantBuffers_[0]);
         glBindBufferBase(GL_UNIFORM_BUFFER, 1, constantBuffers_[1]);
+        gl_.uniformBuffer = constantBuffers_[1]; // the generic binding too
+    }
+    if (forceAll_ || bindingsLost_) {
+        SetFramebuffer(Target());
+        SetClipOrigin(windowTarget_ ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+        glBindVertexArray(vertexArray_);
         inputIndices_ = nullptr;
         current_ = nullptr;
         dirty |= DirtyViewport;
@@ -355,7 +429,7 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
     if (renderStatesLost_)
         dirty |= DirtyRenderStates;
     renderStatesLost_ = false;
-    if (!unitsKnown_ || unit0SamplerLost_ || boundTextures_[0] == ~0u)
+    if (!unitsKnown_ || boundSamplers_[0] == 0 || boundTextures_[0] == ~0u)
         dirty |= DirtyTextures;
     const bool pretransformed = (s.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     if (dirty & DirtyRenderStates)
@@ -385,22 +459,11 @@ void GlRenderer::Draw(const DrawRequest& request, const DeviceState& s, std::uin
         current_ = program;
     }
     SetProgramUniforms(*program, s);
-    if (!program->fixedFunction) {
-        if (constants & DirtyVertexConstants) {
-            glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);
-        }
-        if (constants & DirtyPixelConstants) {
-            glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.pixelConstants, s.pixelConstants);
-        }
-    } else if (constants) {
-        // Kept for the next shader draw.
-        glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[0]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.vertexConstants, s.vertexConstants);
-        glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof s.pixelConstants, s.pixelConstants);
-    }
+    // A fixed-function draw keeps them for the next shader draw.
+    if (constants & DirtyVertexConstants)
+        SendConstants(0, s.vertexConstants, kVertexConstants);
+    if (constants & DirtyPixelConstants)
+        SendConstants(1, s.pixelConstants, kPixelConstants);
     const GLenum mode = PrimitiveOf(request.primitiveType);
     if (request.indexed) {
         const UINT size = s.indices->IndexSize();

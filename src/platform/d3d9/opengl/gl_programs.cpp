@@ -200,18 +200,38 @@ GlProgram* GlRenderer::ChooseProgram(const DeviceState& s) {
     return it->second.name ? &it->second : nullptr;
 }
 
+namespace {
+
+// Sends a uniform of count vec4s (or of one float) when its value differs
+// from the one the program holds, and keeps the new one.
+template <std::size_t N> bool Differs(float (&sent)[N], const float* value) {
+    if (std::memcmp(sent, value, sizeof sent) == 0)
+        return false;
+    std::memcpy(sent, value, sizeof sent);
+    return true;
+}
+
+} // namespace
+
 void GlRenderer::SetProgramUniforms(GlProgram& p, const DeviceState& s) {
     const D3DVIEWPORT9& vp = s.viewport;
-    if (p.screen >= 0)
-        glUniform4f(p.screen, 2.0f / static_cast<float>(vp.Width),
-                    2.0f / static_cast<float>(vp.Height), kPixelShift - static_cast<float>(vp.X),
-                    kPixelShift - static_cast<float>(vp.Y));
+    GlProgram::Sent& sent = p.sent;
+    if (p.screen >= 0) {
+        const float screen[4] = {
+            2.0f / static_cast<float>(vp.Width), 2.0f / static_cast<float>(vp.Height),
+            kPixelShift - static_cast<float>(vp.X), kPixelShift - static_cast<float>(vp.Y)};
+        if (Differs(sent.screen, screen))
+            glUniform4fv(p.screen, 1, screen);
+    }
     // z: Direct3D's clip-space y as OpenGL's (turned over: window row 0 is
     // the top, in the off-screen target as in the window with its upper-left
     // clip origin); x, y: the pixel shift right and down.
-    if (p.posFixup >= 0)
-        glUniform4f(p.posFixup, 2.0f * kPixelShift / static_cast<float>(vp.Width),
-                    2.0f * kPixelShift / static_cast<float>(vp.Height), -1.0f, 0.0f);
+    if (p.posFixup >= 0) {
+        const float fixup[4] = {2.0f * kPixelShift / static_cast<float>(vp.Width),
+                                2.0f * kPixelShift / static_cast<float>(vp.Height), -1.0f, 0.0f};
+        if (Differs(sent.posFixup, fixup))
+            glUniform4fv(p.posFixup, 1, fixup);
+    }
     if (!p.fixedFunction)
         return;
     const D3DMATRIX& world = s.transforms[10];
@@ -222,28 +242,36 @@ void GlRenderer::SetProgramUniforms(GlProgram& p, const DeviceState& s) {
     Multiply(worldView, projection, &wvp);
     // Row-vector matrices uploaded as they are read as their transposes:
     // M * v in GLSL is v × M.
-    if (p.wvp >= 0)
+    if (p.wvp >= 0 && Differs(sent.wvp, &wvp.m[0][0]))
         glUniformMatrix4fv(p.wvp, 1, GL_FALSE, &wvp.m[0][0]);
-    if (p.worldView >= 0)
+    if (p.worldView >= 0 && Differs(sent.worldView, &worldView.m[0][0]))
         glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
     float color[4];
     Vec4OfColor(s.renderStates[D3DRS_TEXTUREFACTOR], color);
-    if (p.tfactor >= 0)
+    if (p.tfactor >= 0 && Differs(sent.tfactor, color))
         glUniform4fv(p.tfactor, 1, color);
-    if (p.alphaRef >= 0)
-        glUniform1f(p.alphaRef, static_cast<float>(s.renderStates[D3DRS_ALPHAREF] & 0xff) / 255.0f);
+    if (p.alphaRef >= 0) {
+        const float ref = static_cast<float>(s.renderStates[D3DRS_ALPHAREF] & 0xff) / 255.0f;
+        if (Differs(sent.alphaRef, &ref))
+            glUniform1f(p.alphaRef, ref);
+    }
     if (p.stageConstant >= 0) {
         float constants[8][4];
         for (int i = 0; i < 8; ++i)
             Vec4OfColor(s.stageStates[i][D3DTSS_CONSTANT], constants[i]);
-        glUniform4fv(p.stageConstant, 8, &constants[0][0]);
+        if (Differs(sent.stageConstant, &constants[0][0]))
+            glUniform4fv(p.stageConstant, 8, &constants[0][0]);
     }
     if (p.matDiffuse >= 0) {
-        glUniform4fv(p.matDiffuse, 1, &s.material.Diffuse.r);
-        glUniform4fv(p.matAmbient, 1, &s.material.Ambient.r);
-        glUniform4fv(p.matEmissive, 1, &s.material.Emissive.r);
+        if (Differs(sent.matDiffuse, &s.material.Diffuse.r))
+            glUniform4fv(p.matDiffuse, 1, &s.material.Diffuse.r);
+        if (Differs(sent.matAmbient, &s.material.Ambient.r))
+            glUniform4fv(p.matAmbient, 1, &s.material.Ambient.r);
+        if (Differs(sent.matEmissive, &s.material.Emissive.r))
+            glUniform4fv(p.matEmissive, 1, &s.material.Emissive.r);
         Vec4OfColor(s.renderStates[D3DRS_AMBIENT], color);
-        glUniform4fv(p.ambient, 1, color);
+        if (Differs(sent.ambient, color))
+            glUniform4fv(p.ambient, 1, color);
         float pos[8][4] = {}, dir[8][4] = {}, diffuse[8][4] = {}, ambient[8][4] = {},
               att[8][4] = {};
         int n = 0;
@@ -272,11 +300,16 @@ void GlRenderer::SetProgramUniforms(GlProgram& p, const DeviceState& s) {
             att[n][3] = l.Range;
             ++n;
         }
-        glUniform4fv(p.lightPos, 8, &pos[0][0]);
-        glUniform4fv(p.lightDir, 8, &dir[0][0]);
-        glUniform4fv(p.lightDiffuse, 8, &diffuse[0][0]);
-        glUniform4fv(p.lightAmbient, 8, &ambient[0][0]);
-        glUniform4fv(p.lightAtt, 8, &att[0][0]);
+        if (Differs(sent.lightPos, &pos[0][0]))
+            glUniform4fv(p.lightPos, 8, &pos[0][0]);
+        if (Differs(sent.lightDir, &dir[0][0]))
+            glUniform4fv(p.lightDir, 8, &dir[0][0]);
+        if (Differs(sent.lightDiffuse, &diffuse[0][0]))
+            glUniform4fv(p.lightDiffuse, 8, &diffuse[0][0]);
+        if (Differs(sent.lightAmbient, &ambient[0][0]))
+            glUniform4fv(p.lightAmbient, 8, &ambient[0][0]);
+        if (Differs(sent.lightAtt, &att[0][0]))
+            glUniform4fv(p.lightAtt, 8, &att[0][0]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/d3d9/opengl/gl_renderer.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/host/host.h"
 
@@ -21,7 +22,8 @@ GlRenderer::~GlRenderer() {
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteBuffers(1, &streamBuffer_);
         glDeleteBuffers(2, constantBuffers_);
-        glDeleteSamplers(D3D_MAX_SAMPLERS, samplers_);
+        for (const SamplerObject& object : samplerObjects_)
+            glDeleteSamplers(1, &object.name);
         LeaveForHost();
         if (ownsWindow_) {
             SDL_GL_MakeCurrent(window_, nullptr);
@@ -73,7 +75,6 @@ bool GlRenderer::Open(HWND window, std::string* error) {
     glBufferData(GL_UNIFORM_BUFFER, kVertexConstants * 16, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, constantBuffers_[1]);
     glBufferData(GL_UNIFORM_BUFFER, kPixelConstants * 16, nullptr, GL_DYNAMIC_DRAW);
-    glGenSamplers(D3D_MAX_SAMPLERS, samplers_);
     maxAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
     clipControl_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     return true;
@@ -102,11 +103,13 @@ void GlRenderer::Use() {
 // the constant buffers) stays as the device left it.
 void GlRenderer::LeaveForHost() {
     glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
-    unit0SamplerLost_ = true;
+    if (boundSamplers_[0] != 0) {
+        glBindSampler(0, 0);
+        boundSamplers_[0] = 0;
+    }
     if (!unitsKnown_ || boundTextures_[0] != 0)
         glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SetFramebuffer(0);
     glUseProgram(0);
     glBindVertexArray(0);
     for (int cap = 0; cap < CapCount; ++cap)
@@ -125,15 +128,19 @@ void GlRenderer::LeaveForHost() {
 }
 
 // What the host's drawing may leave otherwise than it found it: the
-// framebuffer binding, the viewport, the scissor test, the colour mask and
-// the 2D texture on unit 0 (the host's Repaint and its frame copies), and
-// the program and vertex array (LeaveForHost's plain ones).
+// framebuffer binding, the viewport, the scissor test, the colour mask, the
+// clear colour and the 2D texture on unit 0 (the host's Repaint and its
+// frame copies), and the program and vertex array (LeaveForHost's plain
+// ones). The sampler on unit 0 stays none, as LeaveForHost left it.
 void GlRenderer::ForgetHostState() {
     bindingsLost_ = true;
     for (GLint& v : gl_.viewport)
         v = -1;
     gl_.caps[CapScissor] = -1;
     gl_.colorMask = -1;
+    gl_.framebuffer = ~0u;
+    for (float& c : gl_.clearColor)
+        c = std::numeric_limits<float>::quiet_NaN();
     if (unitsKnown_)
         boundTextures_[0] = ~0u;
 }
@@ -144,9 +151,11 @@ void GlRenderer::InvalidateCachedState() {
 }
 
 void GlRenderer::ForgetGlState() {
-    // Every byte 0xff: enums and masks no call sets, -1, and NaN floats,
-    // which compare equal to nothing.
+    // Every byte 0xff: enums, names and masks no call sets, -1, and NaN
+    // floats, which compare equal to nothing.
     std::memset(&gl_, 0xff, sizeof gl_);
+    for (GLuint& sampler : boundSamplers_)
+        sampler = ~0u;
 }
 
 std::unique_ptr<Renderer> CreateOpenGlRenderer(HWND window, std::string* error) {

@@ -33,9 +33,11 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/d3d9/opengl/ff_program.h"
 #include "platform/d3d9/renderer.h"
@@ -49,6 +51,16 @@ struct GlProgram {
     GLint lightPos = -1, lightDir = -1, lightDiffuse = -1, lightAmbient = -1, lightAtt = -1;
     GLint stageConstant = -1;
     bool fixedFunction = false;
+    // The values last given to the uniforms: a program object keeps its
+    // uniforms whatever else happens to the context, so a draw sends only
+    // those that differ. Every byte 0xff (NaN) until first sent.
+    struct Sent {
+        float screen[4], posFixup[4], wvp[16], worldView[16], tfactor[4], alphaRef[1];
+        float stageConstant[32], matDiffuse[4], matAmbient[4], matEmissive[4], ambient[4];
+        float lightPos[32], lightDir[32], lightDiffuse[32], lightAmbient[32], lightAtt[32];
+        Sent() { std::memset(this, 0xff, sizeof *this); }
+    };
+    Sent sent;
 };
 
 struct GlPairKey {
@@ -60,6 +72,14 @@ struct GlPairKeyHash {
     std::size_t operator()(const GlPairKey& k) const {
         return static_cast<std::size_t>(k.vs * 1000003u ^ k.ps);
     }
+};
+
+// A sampler object's parameters, as a draw's sampler states give them.
+struct SamplerParameters {
+    GLint minFilter, magFilter, wrapS, wrapT;
+    float border[4];
+    float minLod, lodBias, anisotropy;
+    bool operator==(const SamplerParameters&) const = default;
 };
 
 class GlRenderer final : public Renderer {
@@ -115,6 +135,16 @@ private:
     void SetViewport(GLint x, GLint y, GLsizei width, GLsizei height);
     void SetDepthRange(double nearZ, double farZ);
     void SetClipOrigin(GLenum origin);
+    void SetFramebuffer(GLuint framebuffer);
+    // Binds a buffer to GL_UNIFORM_BUFFER or GL_COPY_WRITE_BUFFER (the
+    // targets only the renderer uses) unless it is bound there already.
+    void BindUniformBuffer(GLuint buffer);
+    void BindCopyWriteBuffer(GLuint buffer);
+    // The sampler object that holds p (one is made the first time a set of
+    // parameters is seen), bound to unit.
+    void BindSamplerFor(int unit, const SamplerParameters& p);
+    // Sends the registers of a constant buffer that differ from what it holds.
+    void SendConstants(int which, const float (*registers)[4], int count);
     void Resolve();
     // After a Present: the frame's fence, and a wait for the one from
     // MaxFramesInFlight frames ago.
@@ -146,8 +176,6 @@ private:
     // A clear or a resolve has set masks or the scissor test: the device's
     // render states are compared again at the next draw.
     bool renderStatesLost_ = false;
-    // The host has had unit 0 with no sampler object bound.
-    bool unit0SamplerLost_ = false;
     // Constant buffers not yet sent since the device changed them (a draw
     // that found no program sends them with the next one).
     std::uint32_t constantsPending_ = DirtyVertexConstants | DirtyPixelConstants;
@@ -178,6 +206,14 @@ private:
         GLint viewport[4];
         double depthRange[2];
         GLenum clipOrigin;
+        float clearColor[4];
+        double clearDepth;
+        GLint clearStencil;
+        GLuint framebuffer; // bound to GL_FRAMEBUFFER
+        GLuint uniformBuffer, copyWriteBuffer;
+        // The current values of the attributes a draw without colours
+        // reads (white diffuse, black specular): set (1), or unknown.
+        std::int8_t defaultColors[2];
     };
     GlPipelineState gl_{};
 
@@ -199,21 +235,29 @@ private:
 
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
-    GLuint samplers_[D3D_MAX_SAMPLERS] = {};
     // What each unit has bound, so that a draw binds only what changed
     // (every binding makes the driver validate its texture state again).
     // Unknown after the host has had the context.
     GLuint boundTextures_[D3D_MAX_SAMPLERS] = {};
     bool unitsKnown_ = false;
-    // The parameters last given to each sampler object; the host never uses them.
-    struct SamplerParameters {
-        GLint minFilter, magFilter, wrapS, wrapT;
-        float border[4];
-        float minLod, lodBias, anisotropy;
-        bool operator==(const SamplerParameters&) const = default;
+    // One sampler object for each set of sampler parameters seen (up to
+    // kMaxSamplerObjects; past that the least recently made one not bound
+    // is given the new parameters): a draw whose units sample otherwise than
+    // the last one's binds other objects, which tells the driver less than
+    // setting every parameter again would. The host never uses them.
+    static constexpr std::size_t kMaxSamplerObjects = 64;
+    struct SamplerObject {
+        SamplerParameters parameters;
+        GLuint name;
     };
-    SamplerParameters samplerParameters_[D3D_MAX_SAMPLERS] = {};
+    std::vector<SamplerObject> samplerObjects_;
+    std::size_t nextSamplerReuse_ = 0;
+    // The sampler object bound to each unit; ~0u when unknown.
+    GLuint boundSamplers_[D3D_MAX_SAMPLERS] = {};
     GLuint constantBuffers_[2] = {};
+    // What each constant buffer holds, as last sent.
+    float sentConstants_[2][kVertexConstants][4] = {};
+    bool constantsKnown_[2] = {};
     bool maxAnisotropy_ = false;
     // The window's frames need an upper-left clip origin (ARB_clip_control,
     // core in OpenGL 4.5); without it every frame goes off-screen.

@@ -90,7 +90,7 @@ void GlRenderer::CreateBuffer(Buffer& buffer) {
     Use();
     GLuint name = 0;
     glGenBuffers(1, &name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+    BindCopyWriteBuffer(name);
     glBufferData(GL_COPY_WRITE_BUFFER, buffer.Size(), buffer.Data(),
                  (buffer.Usage() & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     buffer.rendererHandle = name;
@@ -104,12 +104,15 @@ void GlRenderer::DestroyBuffer(Buffer& buffer) {
     if (inputIndices_ == &buffer)
         inputIndices_ = nullptr;
     glDeleteBuffers(1, &name);
+    // A buffer deleted while bound leaves its targets bound to none.
+    if (gl_.copyWriteBuffer == name)
+        gl_.copyWriteBuffer = 0;
     buffer.rendererHandle = 0;
 }
 
 void GlRenderer::UploadBuffer(Buffer& buffer, UINT offset, UINT size, bool discard) {
     Use();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, static_cast<GLuint>(buffer.rendererHandle));
+    BindCopyWriteBuffer(static_cast<GLuint>(buffer.rendererHandle));
     if (discard) {
         // Orphan the old storage so that a draw still reading it is not
         // waited for; new storage for the whole buffer takes its data at once.

@@ -4,6 +4,7 @@
 #include "platform/d3d9/opengl/gl_renderer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/opengl/gl_enums.h"
@@ -64,6 +65,7 @@ bool GlRenderer::MakeOffscreenTarget() {
     const GLsizei w = static_cast<GLsizei>(p.BackBufferWidth);
     const GLsizei h = static_cast<GLsizei>(p.BackBufferHeight);
     const GLsizei samples = SamplesOf(p);
+    gl_.framebuffer = ~0u; // bound below
     // The host shows resolveTexture_. A single-sampled back buffer is that
     // texture itself, so presenting copies nothing (each extra pass into
     // another target also makes a software driver hand its work to its
@@ -150,12 +152,21 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
                        DWORD stencil, const DeviceState& state) {
     Use();
     BeginFrame();
-    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    SetFramebuffer(Target());
     float c[4];
     Vec4OfColor(color, c);
-    glClearColor(c[0], c[1], c[2], c[3]);
-    glClearDepth(z);
-    glClearStencil(static_cast<GLint>(stencil));
+    if (std::memcmp(c, gl_.clearColor, sizeof c) != 0) {
+        glClearColor(c[0], c[1], c[2], c[3]);
+        std::memcpy(gl_.clearColor, c, sizeof c);
+    }
+    if (gl_.clearDepth != static_cast<double>(z)) {
+        glClearDepth(z);
+        gl_.clearDepth = z;
+    }
+    if (gl_.clearStencil != static_cast<GLint>(stencil)) {
+        glClearStencil(static_cast<GLint>(stencil));
+        gl_.clearStencil = static_cast<GLint>(stencil);
+    }
     SetColorMask(true, true, true, true);
     SetDepthMask(true);
     SetStencilMask(0xffffffffu);
@@ -207,7 +218,8 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 
 void GlRenderer::Resolve() {
     if (!resolveFramebuffer_)
-        return; // the back buffer is the texture the host shows
+        return;            // the back buffer is the texture the host shows
+    gl_.framebuffer = ~0u; // read and draw bound apart below
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     const GLint w = static_cast<GLint>(parameters_.BackBufferWidth);
@@ -299,7 +311,8 @@ void GlRenderer::ReadBackBuffer(void* pixels, UINT pitch) {
         glReadPixels(0, 0, width, height, format->uploadFormat, format->uploadType, pixels);
     }
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, Target());
+    gl_.framebuffer = ~0u; // the read binding was set apart
+    SetFramebuffer(Target());
     bindingsLost_ = true;
 }
 
