@@ -57,6 +57,15 @@ protected:
     // The back buffer as 0x00RRGGBB, top row first.
     std::vector<DWORD> Frame() { return test::ReadBackFrame(device, kSize, kSize); }
 
+    // A GLSL vertex and pixel shader pair compiled on the device; a failure
+    // to compile is the test's failure, with the compiler's log.
+    void CompileGlslPair(const char* vs, const char* ps, IDirect3DVertexShader9** vertexShader,
+                         IDirect3DPixelShader9** pixelShader) {
+        char log[256] = "";
+        ASSERT_EQ(device->CreateVertexShaderGLSL(vs, vertexShader, log, sizeof log), D3D_OK) << log;
+        ASSERT_EQ(device->CreatePixelShaderGLSL(ps, pixelShader, log, sizeof log), D3D_OK) << log;
+    }
+
     void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0 = 0, float v0 = 0,
               float u1 = 1, float v1 = 1) {
         const ScreenVertex quad[4] = {{x0, y0, 0.5f, 1.0f, colour, u0, v0},
@@ -640,9 +649,10 @@ TEST_P(DevicePixels, GlslPairWithConstants) {
                      "void main() { colour = pc[3]; }\n";
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
+    CompileGlslPair(vs, ps, &vertexShader, &pixelShader);
+    if (HasFatalFailure())
+        return;
     char log[256] = "";
-    ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
-    ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
     IDirect3DPixelShader9* broken = nullptr;
     EXPECT_EQ(
         RD_OUTCOME(device->CreatePixelShaderGLSL("void main() { oops }", &broken, log, sizeof log)),
@@ -866,9 +876,9 @@ TEST_P(DevicePixels, ShaderInputsChangedBetweenDrawsReachEachDraw) {
                      "void main() { colour = pc[0] + pc[7] + pc[223]; }\n";
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
-    char log[256] = "";
-    ASSERT_EQ(device->CreateVertexShaderGLSL(vs, &vertexShader, log, sizeof log), D3D_OK) << log;
-    ASSERT_EQ(device->CreatePixelShaderGLSL(ps, &pixelShader, log, sizeof log), D3D_OK) << log;
+    CompileGlslPair(vs, ps, &vertexShader, &pixelShader);
+    if (HasFatalFailure())
+        return;
     device->SetVertexShader(vertexShader);
     device->SetPixelShader(pixelShader);
     device->SetFVF(D3DFVF_XYZ);
@@ -925,11 +935,9 @@ TEST_P(DevicePixels, ShaderInputsChangedBetweenDrawsReachEachDraw) {
                            "void main() { colour = diffuse; }\n";
     IDirect3DVertexShader9* colourVertexShader = nullptr;
     IDirect3DPixelShader9* colourPixelShader = nullptr;
-    ASSERT_EQ(device->CreateVertexShaderGLSL(colourVs, &colourVertexShader, log, sizeof log),
-              D3D_OK)
-        << log;
-    ASSERT_EQ(device->CreatePixelShaderGLSL(colourPs, &colourPixelShader, log, sizeof log), D3D_OK)
-        << log;
+    CompileGlslPair(colourVs, colourPs, &colourVertexShader, &colourPixelShader);
+    if (HasFatalFailure())
+        return;
     device->SetVertexShader(colourVertexShader);
     device->SetPixelShader(colourPixelShader);
     struct ColouredVertex {
