@@ -15,6 +15,8 @@ set(host_entry "^platform/win32/host_entry\\.h$")
 # and the storage of their own that large ones are read into.
 set(file_reading "^platform/win32/(file_contents|page_string)\\.h$")
 set(host_shared "^platform/host/[a-z_]+\\.h$")
+# Whether a sanitizer instruments the build (the effect compiler's limits).
+set(build_facts "^platform/win32/sanitized\\.h$")
 
 # Folder (longest first where one holds another) and what it may include.
 set(folders
@@ -28,7 +30,8 @@ set(allow_platform/host ${host_shared} ${win32_public} ${host_entry})
 set(allow_platform/win32 "^platform/win32/" "^platform/host/(host|host_windows|host_driver)\\.h$")
 set(allow_platform/d3d9 "^platform/d3d9/" "^platform/host/host\\.h$" ${win32_public}
     ${file_reading})
-set(allow_platform/d3dx "^platform/d3dx/" "^platform/d3d9/" ${win32_public} ${file_reading})
+set(allow_platform/d3dx "^platform/d3dx/" "^platform/d3d9/" ${win32_public} ${file_reading}
+    ${build_facts})
 set(allow_demo "^demo/" "^shell/" "^font/" "^mesh/" "^util/" "^catalog/"
     "^resources/resource_ids\\.h$" ${decl})
 set(allow_shell "^shell/" "^settings_dialog/" "^catalog/" "^util/"

@@ -52,6 +52,9 @@ bool MakeContextCurrent(HWND window);
 // buffered, 8-bit RGB without alpha, a 24/8 depth/stencil buffer), set for
 // the next SDL_CreateWindow.
 void SetHostWindowGlAttributes();
+// The attributes for a display without those buffers: the 4.1 core context
+// alone, everything else at SDL's defaults.
+void SetContextOnlyGlAttributes();
 
 // A hidden SDL window and its context, made under SetHostWindowGlAttributes
 // and current nowhere: the next host window made takes the context as its

@@ -293,6 +293,11 @@ void SetHostWindowGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
+void SetContextOnlyGlAttributes() {
+    SDL_GL_ResetAttributes();
+    SetContextAttributes();
+}
+
 namespace {
 
 void DropHandedOnContext() {
@@ -348,8 +353,7 @@ bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
     if (!sdl) {
         // A display without such visuals still gets a window; its device
         // draws into a texture then.
-        SDL_GL_ResetAttributes();
-        SetContextAttributes();
+        SetContextOnlyGlAttributes();
         sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top, width,
                                height, flags);
     }

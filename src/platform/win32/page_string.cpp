@@ -1,19 +1,14 @@
 // Mapped storage for large short-lived buffers (see page_string.h).
 #include "platform/win32/page_string.h"
+#include "platform/win32/sanitized.h"
 
 #include <sys/mman.h>
 
 namespace rd::win32 {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RD_SANITIZED
 constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 #else
 constexpr bool kSanitized = false;
 #endif

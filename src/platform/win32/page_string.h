@@ -12,8 +12,8 @@
 // thresholds never see it. Small storage (below kPageStringFloor) comes
 // from operator new as a std::string's does.
 //
-// Under AddressSanitizer all storage comes from operator new, so that the
-// sanitizer still sees a read past a buffer's end.
+// Under a sanitizer (sanitized.h) all storage comes from operator new, so
+// that the sanitizer still sees a read past a buffer's end.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,8 @@ namespace rd::win32 {
 // The smallest storage taken from mappings of its own.
 constexpr std::size_t kPageStringFloor = std::size_t{64} << 10;
 
-// Whether storage of that many bytes is mapped (false for every size under
-// AddressSanitizer).
+// Whether storage of that many bytes is mapped (false for every size under a
+// sanitizer).
 bool PageStorageIsMapped(std::size_t bytes);
 
 // Storage of bytes bytes (the caller keeps the size for the release);

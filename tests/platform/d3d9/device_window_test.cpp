@@ -14,6 +14,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/sanitized.h"
 #include "platform/win32/win32.h"
 #include "refusal_outcome.h"
 #include "test_machine.h"
@@ -107,14 +108,6 @@ std::size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RD_HEAP_REPLACED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RD_HEAP_REPLACED 1
-#endif
-#endif
-
 // While the frame is drawn in the window, the window's buffers are the only
 // copy of it: the device makes no storage of its own for a back buffer the
 // window holds, and the GDI image the device's frame replaced goes, both
@@ -122,7 +115,7 @@ std::size_t HeapInUse() {
 // a client area's worth of memory (7.7 MB of colour, as much of depth and
 // stencil here): two client areas go, none may come.
 TEST_F(DeviceWindow, AFrameDrawnInTheWindowHasNoSecondCopy) {
-#ifdef RD_HEAP_REPLACED
+#ifdef RD_SANITIZED
     GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";
 #endif
     constexpr int Width = 1600, Height = 1200;

@@ -20,6 +20,7 @@
 
 #include "platform/win32/file_contents.h"
 #include "platform/win32/page_string.h"
+#include "platform/win32/sanitized.h"
 #include "temp_folder.h"
 
 namespace {
@@ -43,7 +44,7 @@ long ResidentPages(const void* p, std::size_t bytes) {
 }
 
 TEST(PageString, LargeStorageIsAMappingOfItsOwnAndGoesWithTheBuffer) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RD_SANITIZED
     GTEST_SKIP() << "under the sanitizer operator new serves every size";
 #endif
     constexpr std::size_t Bytes = std::size_t{8} << 20;
@@ -63,7 +64,7 @@ TEST(PageString, LargeStorageIsAMappingOfItsOwnAndGoesWithTheBuffer) {
 }
 
 TEST(PageString, SmallStorageComesFromTheHeap) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RD_SANITIZED
     GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";
 #endif
     const struct mallinfo2 before = mallinfo2();

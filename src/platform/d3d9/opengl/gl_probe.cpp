@@ -151,10 +151,7 @@ bool ProbeOpenGl(GlFacts* facts) {
     SDL_Window* window = SDL_CreateWindow("rd probe", 0, 0, 16, 16, flags);
     const bool asHostWindows = window != nullptr;
     if (!window) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        rd::host::SetContextOnlyGlAttributes();
         window = SDL_CreateWindow("rd probe", 0, 0, 16, 16, flags);
     }
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;

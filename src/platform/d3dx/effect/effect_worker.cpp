@@ -12,6 +12,7 @@
 #include "platform/d3dx/effect/effect_worker.h"
 
 #include "platform/d3dx/d3dx9.h"
+#include "platform/win32/sanitized.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,15 +31,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RD_WORKER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) ||                         \
-    __has_feature(thread_sanitizer)
-#define RD_WORKER_SANITIZED 1
-#endif
-#endif
 
 namespace rd::fx {
 namespace {
@@ -221,7 +213,7 @@ constexpr int kExitWriteFailed = 4;
         std::signal(sig, SIG_DFL);
     }
     LowerLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.seconds) + 1);
-#ifndef RD_WORKER_SANITIZED
+#ifndef RD_SANITIZED
     // Sanitizers reserve terabytes of shadow memory: under them the time
     // limit is the only one.
     LowerLimit(RLIMIT_AS, addressSpace + limits.memoryBytes);
