@@ -1,6 +1,6 @@
 // The mesh preload (D3DXPreloadMeshFromX): a load takes it only for the file
 // it read, and a preload that failed leaves the load its own result and
-// message, printed by the load.
+// message, printed by the load; one no load takes ends with the preloads.
 #include "../../support/temp_folder.h"
 #include "../d3d9/test_machine.h"
 #include "platform/d3dx/d3dx9.h"
@@ -210,6 +210,22 @@ TEST_F(MeshPreload, LeavesAFailureToTheLoad) {
         EXPECT_EQ(preloaded.printed.rfind("D3DXLoadMeshFromX: " + path + row.message, 0), 0u)
             << preloaded.printed;
     }
+}
+
+// A preload that no load takes: ending the preloads ends its thread (which
+// waits to be told its results are no longer wanted), and a load after that
+// reads the file itself.
+TEST_F(MeshPreload, OneNoLoadTookEndsWithThePreloads) {
+    const std::string path = folder_.Path() + "/model.x";
+    WriteFile(path, kTriangle);
+    PreloadAndWait(path);
+    D3DXEndPreloads();
+    const int takenBefore = rd::d3dx::MeshPreloadsTaken();
+    const Loaded loaded = Load(path);
+    EXPECT_EQ(rd::d3dx::MeshPreloadsTaken(), takenBefore);
+    ASSERT_EQ(loaded.hr, D3D_OK);
+    EXPECT_EQ(loaded.faces, 1u);
+    EXPECT_EQ(loaded.topY, 1.0f);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/win32/file_contents.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,13 @@ bool NotBefore(const timespec& a, const timespec& b) {
 struct Preload {
     std::string path;
     std::thread thread;
-    // Written by the thread, read after it has been joined.
+    // The thread's handover: it sets finished once its results are made,
+    // then waits until the program sets released, having taken what it keeps.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool released = false;
+    // Written by the thread before finished, read by the program after it.
     bool usable = false;
     FileIdentity identity;
     bool racy = false;
@@ -109,6 +116,50 @@ struct Preload {
         identity = before;
         usable = true;
     }
+
+    void WaitUntilFinished() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return finished; });
+    }
+
+    // Lets the thread free what is left of its results and end; joins it.
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // The thread's whole life. Its blocks come from a heap of its own (a
+    // glibc arena), whose free memory at the top no trim gives back; only a
+    // free that leaves that top above the trimming threshold shrinks it. A
+    // block another thread frees goes first to that thread's cache of small
+    // blocks, where its heap still counts it in use: one such block of the
+    // results (the materials, freed by the program) at the top of the parse
+    // kept the free memory above it resident for good (0.8 MB for the dog
+    // model). So the program copies the results (TakeMeshPreload) and the
+    // thread frees all it made itself before it ends: its cache goes back to
+    // its heap when it ends, the heap is then free from end to end, and that
+    // last free gives it back to the system.
+    void Live() {
+        Run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return released; });
+        }
+        data = MeshData();
+        adjacency = std::vector<DWORD>();
+        racyBytes = rd::win32::PageString();
+        malloc_trim(0);
+    }
 };
 
 struct Registry {
@@ -116,7 +167,8 @@ struct Registry {
     std::list<std::unique_ptr<Preload>> preloads; // not yet taken
     int taken = 0;
 
-    // Joins every preload; when drop, forgets them as well.
+    // Waits for every preload's results; when drop, releases and forgets
+    // them as well.
     void JoinAll(bool drop) {
         std::list<std::unique_ptr<Preload>> joining;
         {
@@ -125,12 +177,10 @@ struct Registry {
                 joining.swap(preloads);
             else
                 for (const auto& p : preloads)
-                    if (p->thread.joinable())
-                        p->thread.join();
+                    p->WaitUntilFinished();
         }
         for (const auto& p : joining)
-            if (p->thread.joinable())
-                p->thread.join();
+            p->Release();
     }
 
     // A program that ends without EndMeshPreloads still waits for them.
@@ -153,13 +203,7 @@ void StartMeshPreload(const char* path) {
         preload->path = path;
         Preload* running = preload.get();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        // The thread allocates from an arena of its own, which the main
-        // thread does not reuse: what the parse freed there goes back to the
-        // system, or it would stay in the program's peak.
-        preload->thread = std::thread([running] {
-            running->Run();
-            malloc_trim(0);
-        });
+        preload->thread = std::thread([running] { running->Live(); });
         registry.preloads.push_back(std::move(preload));
     } catch (const std::exception&) {
         // No thread or no memory: the load reads the file itself.
@@ -180,12 +224,17 @@ bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjac
         preload = std::move(*found);
         registry.preloads.erase(found);
     }
-    if (preload->thread.joinable())
-        preload->thread.join();
+    preload->WaitUntilFinished();
+    // The thread ends (and frees what is left) however this returns.
+    struct Releasing {
+        Preload& preload;
+        ~Releasing() { preload.Release(); }
+    } releasing{*preload};
     if (!preload->usable || !preload->StillTheFile())
         return false;
-    *data = std::move(preload->data);
-    *adjacency = std::move(preload->adjacency);
+    // Copied, not moved: the thread frees its own (Preload::Live).
+    *data = preload->data;
+    *adjacency = preload->adjacency;
     std::lock_guard<std::mutex> lock(registry.mutex);
     ++registry.taken;
     return true;

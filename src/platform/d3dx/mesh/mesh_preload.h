@@ -27,15 +27,17 @@ namespace rd::d3dx {
 void StartMeshPreload(const char* path);
 
 // The preload of path, when there is one not yet taken: waits for it, and
-// when it succeeded and the file is unchanged since, moves its data and
+// when it succeeded and the file is unchanged since, copies its data and
 // adjacency (ComputeAdjacency's) out and returns true. Otherwise drops it
-// and returns false.
+// and returns false. Either way the preload's thread then frees what it
+// made and ends (its heap's memory goes back to the system only when the
+// thread itself frees it all).
 bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjacency);
 
 // Waits for every preload still running and drops those no load took.
 void EndMeshPreloads();
 
-// Waits for every preload still running, keeping them (tests change the
+// Waits until every preload has its results, keeping them (tests change the
 // file after a preload has read it).
 void WaitForMeshPreloads();
 
