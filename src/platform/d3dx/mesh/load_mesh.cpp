@@ -60,21 +60,21 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
     *mesh = nullptr;
 
     // A preload of this file (mesh_preload.h) stands for the load and the
-    // adjacency when the file is the one it read.
-    rd::d3dx::MeshData data;
-    std::vector<DWORD> preloadedAdjacency;
+    // adjacency when the file is the one it read; its results are read where
+    // they are, and its thread frees them when this returns.
+    rd::d3dx::MeshData loaded;
+    rd::d3dx::MeshPreloadLease preload;
     HRESULT hr = S_OK;
-    bool preloaded = false;
     try {
-        preloaded = rd::d3dx::TakeMeshPreload(filename, &data, &preloadedAdjacency);
+        preload = rd::d3dx::TakeMeshPreload(filename);
     } catch (const std::bad_alloc&) {
-        preloaded = false;
     }
-    if (!preloaded) {
-        hr = load(filename, data);
+    if (!preload) {
+        hr = load(filename, loaded);
         if (FAILED(hr))
             return hr;
     }
+    const rd::d3dx::MeshData& data = preload ? preload.Data() : loaded;
 
     ID3DXMesh* made = nullptr;
     ID3DXBuffer* adjacencyBuffer = nullptr;
@@ -94,8 +94,10 @@ HRESULT LoadMeshWith(HRESULT (*load)(const char*, rd::d3dx::MeshData&), LPCSTR f
         if (FAILED(hr))
             return fail(hr);
         if (adjacency) {
-            const std::vector<DWORD> table =
-                preloaded ? std::move(preloadedAdjacency) : rd::d3dx::ComputeAdjacency(data);
+            std::vector<DWORD> computed;
+            if (!preload)
+                computed = rd::d3dx::ComputeAdjacency(data);
+            const std::vector<DWORD>& table = preload ? preload.Adjacency() : computed;
             hr = D3DXCreateBuffer(static_cast<DWORD>(table.size() * sizeof(DWORD)),
                                   &adjacencyBuffer);
             if (FAILED(hr))

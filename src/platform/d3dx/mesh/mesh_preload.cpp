@@ -56,6 +56,8 @@ bool NotBefore(const timespec& a, const timespec& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
+} // namespace
+
 struct Preload {
     std::string path;
     std::thread thread;
@@ -117,6 +119,9 @@ struct Preload {
         usable = true;
     }
 
+    // However it is dropped, the thread is let go and joined first.
+    ~Preload() { Release(); }
+
     void WaitUntilFinished() {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return finished; });
@@ -140,10 +145,13 @@ struct Preload {
     // blocks, where its heap still counts it in use: one such block of the
     // results (the materials, freed by the program) at the top of the parse
     // kept the free memory above it resident for good (0.8 MB for the dog
-    // model). So the program copies the results (TakeMeshPreload) and the
-    // thread frees all it made itself before it ends: its cache goes back to
-    // its heap when it ends, the heap is then free from end to end, and that
-    // last free gives it back to the system.
+    // model). So the load reads the results where they are (a
+    // MeshPreloadLease) and the thread frees all it made itself once the
+    // lease goes, then ends: its cache goes back to its heap when it ends,
+    // the heap is then free from end to end, and the free that joins it
+    // all into the top gives it back to the system when it is larger than
+    // the trimming threshold (twice the largest mapped block freed so far:
+    // 3.3 MB against 2.8 MB for the dog model).
     void Live() {
         Run();
         {
@@ -161,6 +169,8 @@ struct Preload {
         malloc_trim(0);
     }
 };
+
+namespace {
 
 struct Registry {
     std::mutex mutex;
@@ -210,9 +220,25 @@ void StartMeshPreload(const char* path) {
     }
 }
 
-bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjacency) {
+MeshPreloadLease::MeshPreloadLease() noexcept = default;
+MeshPreloadLease::MeshPreloadLease(std::unique_ptr<Preload> preload) noexcept
+    : preload_(std::move(preload)) {}
+MeshPreloadLease::MeshPreloadLease(MeshPreloadLease&& other) noexcept = default;
+
+MeshPreloadLease& MeshPreloadLease::operator=(MeshPreloadLease&& other) noexcept = default;
+MeshPreloadLease::~MeshPreloadLease() = default;
+
+const MeshData& MeshPreloadLease::Data() const {
+    return preload_->data;
+}
+
+const std::vector<DWORD>& MeshPreloadLease::Adjacency() const {
+    return preload_->adjacency;
+}
+
+MeshPreloadLease TakeMeshPreload(const char* path) {
     if (!path)
-        return false;
+        return {};
     Registry& registry = TheRegistry();
     std::unique_ptr<Preload> preload;
     {
@@ -220,24 +246,18 @@ bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjac
         auto found = std::find_if(registry.preloads.begin(), registry.preloads.end(),
                                   [&](const auto& p) { return p->path == path; });
         if (found == registry.preloads.end())
-            return false;
+            return {};
         preload = std::move(*found);
         registry.preloads.erase(found);
     }
     preload->WaitUntilFinished();
-    // The thread ends (and frees what is left) however this returns.
-    struct Releasing {
-        Preload& preload;
-        ~Releasing() { preload.Release(); }
-    } releasing{*preload};
-    if (!preload->usable || !preload->StillTheFile())
-        return false;
-    // Copied, not moved: the thread frees its own (Preload::Live).
-    *data = preload->data;
-    *adjacency = preload->adjacency;
+    // Whatever this returns, the lease ends the thread when it goes.
+    MeshPreloadLease lease(std::move(preload));
+    if (!lease.preload_->usable || !lease.preload_->StillTheFile())
+        return {};
     std::lock_guard<std::mutex> lock(registry.mutex);
     ++registry.taken;
-    return true;
+    return lease;
 }
 
 void EndMeshPreloads() {

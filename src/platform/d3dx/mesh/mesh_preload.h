@@ -18,6 +18,7 @@
 
 #include "platform/d3dx/mesh/mesh_data.h"
 
+#include <memory>
 #include <vector>
 
 namespace rd::d3dx {
@@ -26,13 +27,32 @@ namespace rd::d3dx {
 // are not preloaded: they may read other files beside them.
 void StartMeshPreload(const char* path);
 
-// The preload of path, when there is one not yet taken: waits for it, and
-// when it succeeded and the file is unchanged since, copies its data and
-// adjacency (ComputeAdjacency's) out and returns true. Otherwise drops it
-// and returns false. Either way the preload's thread then frees what it
-// made and ends (its heap's memory goes back to the system only when the
-// thread itself frees it all).
-bool TakeMeshPreload(const char* path, MeshData* data, std::vector<DWORD>* adjacency);
+struct Preload;
+
+// A preload's results, lent to the load that took them. The preload's
+// thread frees them and ends when the lease goes: its heap's memory goes
+// back to the system only when the thread itself frees it all.
+class MeshPreloadLease {
+public:
+    MeshPreloadLease() noexcept;
+    explicit MeshPreloadLease(std::unique_ptr<Preload> preload) noexcept;
+    MeshPreloadLease(MeshPreloadLease&& other) noexcept;
+    MeshPreloadLease& operator=(MeshPreloadLease&& other) noexcept;
+    ~MeshPreloadLease();
+
+    explicit operator bool() const noexcept { return preload_ != nullptr; }
+    const MeshData& Data() const;
+    const std::vector<DWORD>& Adjacency() const; // ComputeAdjacency's
+
+private:
+    friend MeshPreloadLease TakeMeshPreload(const char* path);
+    std::unique_ptr<Preload> preload_;
+};
+
+// The preload of path, when there is one not yet taken: waits for its
+// results, and when it succeeded and the file is unchanged since, lends
+// them. Otherwise drops it (its thread ends) and returns an empty lease.
+MeshPreloadLease TakeMeshPreload(const char* path);
 
 // Waits for every preload still running and drops those no load took.
 void EndMeshPreloads();
