@@ -40,7 +40,8 @@ protected:
             window = test::MakeClientWindow(kSize, kSize);
             ASSERT_NE(window, nullptr);
         }
-        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize, window);
+        // D16, which the window's own buffers hold, in both targets alike.
+        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize, window, D3DFMT_D16);
         ASSERT_NE(device, nullptr);
         device->SetFVF(kScreenFvf);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
