@@ -26,8 +26,8 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // Every frame is drawn twice: into an off-screen target of the device's own
 // context, and straight into a window's framebuffer whose client area is the
-// back buffer (bottom-up rows below the menu band). Both must give the same
-// pixels.
+// back buffer (bottom-up rows, below the menu band where the host draws
+// one). Both must give the same pixels.
 enum class Target { Texture, Window };
 void PrintTo(Target target, std::ostream* out) {
     *out << (target == Target::Window ? "the window" : "a texture");

@@ -110,7 +110,7 @@ TEST_F(WindowHost, AFrameDrawnIntoTheWindowReadsBackAndOutlivesAWindowSurface) {
     int width = 0, height = 0;
     ASSERT_TRUE(rd::host::ClientAreaFramebuffer(window, &width, &height));
     EXPECT_EQ(width, 200);
-    EXPECT_EQ(height, 150 - 19); // below the menu band
+    EXPECT_EQ(height, 150 - 19); // the client area
     // The client area is the framebuffer's bottom rows: red over blue.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);

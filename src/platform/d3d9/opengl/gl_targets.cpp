@@ -205,8 +205,9 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
             return;
         // A clear of the whole back buffer clears the whole framebuffer:
         // drivers clear a whole buffer without drawing (llvmpipe marks its
-        // tiles), a part of one with a quad. In the window that takes the
-        // menu band along, which the host paints again before every swap.
+        // tiles), a part of one with a quad. In a window with a menu band
+        // that takes the band along, which the host paints again before
+        // every swap (the headless host's surface has no band).
         const bool whole = x1 == 0 && y1 == 0 &&
                            x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
                            y2 == static_cast<LONG>(parameters_.BackBufferHeight);
