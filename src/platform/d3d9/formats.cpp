@@ -50,6 +50,14 @@ const FormatLayout* FindFormatLayout(D3DFORMAT format) {
     return nullptr;
 }
 
+bool DepthStencilHeldBy(D3DFORMAT format, int depthBits, int stencilBits) {
+    const FormatLayout* layout = FindFormatLayout(format);
+    if (!layout || !layout->depth)
+        return false;
+    return depthBits >= static_cast<int>(layout->depthBits) &&
+           (layout->stencilBits == 0 || stencilBits == static_cast<int>(layout->stencilBits));
+}
+
 UINT FormatPitch(const FormatLayout& layout, UINT width) {
     if (layout.compressed)
         return ((width + 3) / 4) * layout.bytesPerBlock;

@@ -49,9 +49,22 @@ SDL_GLContext GlContextOf(HWND window);
 bool MakeContextCurrent(HWND window);
 
 // The OpenGL attributes every host window is made with (4.1 core, double
-// buffered, 8-bit RGB without alpha, a 24/8 depth/stencil buffer), set for
-// the next SDL_CreateWindow.
+// buffered, 8-bit RGB without alpha, a 16-bit depth buffer and no stencil:
+// what the default device's D16 needs), set for the next SDL_CreateWindow.
 void SetHostWindowGlAttributes();
+
+// What a window's default framebuffer holds, in bits, as the driver made it:
+// a driver may give more than the attributes ask for (GLX's visual choice
+// prefers the largest depth buffer: under Xvfb a window asked for 16 bits
+// gets 32), and a display without such buffers gives what it has. 0 for a
+// buffer the window has not.
+struct WindowBuffers {
+    int red = 0, green = 0, blue = 0, alpha = 0;
+    int depth = 0, stencil = 0;
+    int samples = 0; // 0: single-sampled
+};
+// False for a window the host has not realised.
+bool WindowBuffersOf(HWND window, WindowBuffers* buffers);
 // The attributes for a display without those buffers: the 4.1 core context
 // alone, everything else at SDL's defaults.
 void SetContextOnlyGlAttributes();
@@ -86,15 +99,15 @@ void ForgetFrame(HWND window);
 // A device whose back buffer is exactly the client area draws its frames
 // straight into the window's own framebuffer instead of a texture: nothing
 // is copied at Present, so a software rasteriser never has to finish a
-// frame before the next one is begun. True, with the client area's size,
-// when the window's framebuffer can take such a frame now: 8-bit colour
-// channels (an X8R8G8B8 back buffer: the window has no alpha), a 24-bit
-// depth and 8-bit stencil buffer, and a
-// surface as large as the window (the offscreen driver's surface keeps the
-// size the window was created with). The client area is the bottom
-// clientHeight rows of the framebuffer, below the menu band; OpenGL's rows
-// run bottom-up there. Asked when a frame of the device's begins, which
-// ends the showing of the window's GDI image (as PresentFrame does).
+// frame before the next one is begun. Whether the window's buffers hold
+// the device's formats is the device's to judge (WindowBuffersOf). True,
+// with the client area's size, when the window's surface has the client
+// area now (the offscreen driver's surface keeps the size the window was
+// created with). The client area is the bottom clientHeight rows of the
+// framebuffer, below the menu band where the host draws its chrome in the
+// window (the headless host's surface is the client area alone); OpenGL's
+// rows run bottom-up there. Asked when a frame of the device's begins,
+// which ends the showing of the window's GDI image (as PresentFrame does).
 bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight);
 // A frame of the device's begins (every frame; the host acts on the first:
 // what start-up freed goes back to the system before the frame's own peak

@@ -257,23 +257,33 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 }
 
-// The current context's default framebuffer has 8-bit RGB and a 24/8
-// depth/stencil buffer.
-bool FramebufferTakesFrames() {
+// What the current context's default framebuffer got from the driver: a
+// buffer it does not have counts 0 bits (OpenGL reports its type as none
+// and refuses to tell its sizes).
+WindowBuffers DefaultFramebufferBuffers() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    auto size = [](GLenum attachment, GLenum what) {
-        GLint bits = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
-        return bits;
-    };
     while (glGetError() != GL_NO_ERROR) {
     }
-    const bool fits = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
-                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
-                      size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
-                      size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
-                      size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
-    return glGetError() == GL_NO_ERROR && fits;
+    auto size = [](GLenum attachment, GLenum what) {
+        GLint type = GL_NONE;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        GLint bits = 0;
+        if (glGetError() == GL_NO_ERROR && type != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
+        return glGetError() == GL_NO_ERROR ? static_cast<int>(bits) : 0;
+    };
+    WindowBuffers b;
+    b.red = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE);
+    b.green = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE);
+    b.blue = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE);
+    b.alpha = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+    b.depth = size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+    b.stencil = size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    b.samples = glGetError() == GL_NO_ERROR ? static_cast<int>(samples) : 0;
+    return b;
 }
 
 } // namespace
@@ -282,15 +292,20 @@ void SetHostWindowGlAttributes() {
     SetContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A device whose back buffer is the client area draws into the window's
-    // own buffers, so they have what an X8R8G8B8 back buffer with a
-    // depth/stencil buffer has. No alpha: a compositing window manager would
-    // blend a window with an alpha channel into what lies behind it.
+    // own buffers, so they have what an X8R8G8B8 back buffer has. No alpha:
+    // a compositing window manager would blend a window with an alpha
+    // channel into what lies behind it. The depth buffer is the smallest
+    // the default device needs (D16, the catalogue's first depth format)
+    // and there is no stencil: a software rasteriser moves every byte of
+    // them for every pixel of every frame, and 24/8 is twice 16. A device
+    // whose depth/stencil format these buffers do not hold draws into its
+    // own (what the window got is recorded: WindowBuffersOf).
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
 void SetContextOnlyGlAttributes() {
@@ -346,8 +361,8 @@ bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
         flags |= SDL_WINDOW_BORDERLESS;
     if (desc.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
-    const int width = std::max<int>(1, desc.rect.right - desc.rect.left);
-    const int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
+    int width = 1, height = 1;
+    SurfaceSizeOf(w, desc.rect, &width, &height);
     SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.rect.left, desc.rect.top,
                                        width, height, flags);
     if (!sdl) {
@@ -372,7 +387,7 @@ bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc) {
     w.sdl = sdl;
     w.gl = gl;
     w.sdlId = SDL_GetWindowID(sdl);
-    w.framebufferTakesFrames = FramebufferTakesFrames();
+    w.buffers = DefaultFramebufferBuffers();
     return true;
 }
 
@@ -390,9 +405,18 @@ void ReleaseSdlWindow(HostWindow& w) {
     w.gl = nullptr;
 }
 
+void SurfaceSizeOf(const HostWindow& w, const RECT& rect, int* width, int* height) {
+    int menu = 0;
+    win32::HostWindowFacts layer;
+    if (CurrentHost().surfaceIsClientArea && win32::HostFactsOf(w.window, &layer))
+        menu = layer.menuBarHeight;
+    *width = std::max<int>(1, rect.right - rect.left);
+    *height = std::max<int>(1, rect.bottom - rect.top - menu);
+}
+
 void SetSdlWindowRect(HostWindow& w, const RECT& rect) {
-    const int width = std::max<int>(1, rect.right - rect.left);
-    const int height = std::max<int>(1, rect.bottom - rect.top);
+    int width = 1, height = 1;
+    SurfaceSizeOf(w, rect, &width, &height);
     int cw = 0, ch = 0, cx = 0, cy = 0;
     SDL_GetWindowSize(w.sdl, &cw, &ch);
     SDL_GetWindowPosition(w.sdl, &cx, &cy);
@@ -489,6 +513,14 @@ void SetHostMouseGrab(HWND window, bool grab) {
 SDL_Window* SdlWindowOf(HWND window) {
     HostWindow* w = Find(window);
     return w ? w->sdl : nullptr;
+}
+
+bool WindowBuffersOf(HWND window, WindowBuffers* buffers) {
+    const HostWindow* w = Find(window);
+    if (!w || !buffers)
+        return false;
+    *buffers = w->buffers;
+    return true;
 }
 
 SDL_GLContext GlContextOf(HWND window) {

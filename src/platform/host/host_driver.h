@@ -26,6 +26,12 @@ struct HostDriver {
     // A buffer swap keeps what the window's back buffer held (an offscreen
     // pbuffer), so a frame drawn into it is still there afterwards.
     bool swapKeepsBackBuffer;
+    // The window's surface (its SDL window, the drawable) is the client area
+    // alone: a host that draws no chrome does not make the menu bar's rows.
+    // Otherwise the surface is the window layer's whole rectangle, the menu
+    // band in its top rows. The window layer's geometry is the same either
+    // way.
+    bool surfaceIsClientArea;
     // Optional: SDL's video has started (sdlError nullptr) or failed with
     // sdlError; the message that says why the host cannot run, or nullptr
     // when it can. Absent: SDL's own error, and any video driver will do.

@@ -176,8 +176,9 @@ void WindowEvent(HostWindow& hw, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         const int width = e.data1;
         const int height = e.data2;
-        if (w->minimized ||
-            (width == w->rect.right - w->rect.left && height == w->rect.bottom - w->rect.top))
+        int ownWidth = 0, ownHeight = 0;
+        SurfaceSizeOf(hw, w->rect, &ownWidth, &ownHeight);
+        if (w->minimized || (width == ownWidth && height == ownHeight))
             break; // our own change coming back, or nothing new
         const Uint32 flags = SDL_GetWindowFlags(hw.sdl);
         if ((flags & SDL_WINDOW_MAXIMIZED) && !w->maximized) {

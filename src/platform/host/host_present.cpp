@@ -1,4 +1,4 @@
-// Presenting: the device's frame in the client area (below the menu bar) —
+// Presenting: the device's frame in the client area (below the menu band) —
 // drawn there by the device itself, or copied from its texture — or the GDI
 // image of the window before any frame, then the chrome, then the swap. The
 // last frame is kept for repaints while the program is paused, and can be
@@ -26,16 +26,27 @@ bool HostDrawsChrome() {
 }
 
 struct Geometry {
-    int width = 0, height = 0; // the drawable
+    int width = 0, height = 0; // the surface, as the window's geometry has it
     int clientHeight = 0;      // the bottom rows, below the menu band
-    int menu = 0;
+    int menu = 0;              // the menu band's rows in the drawable
 };
 
+// Where the host draws chrome in the window, the drawable is the window
+// layer's whole rectangle and the menu band its top rows. A surface that is
+// the client area alone is the layer's client area now: the menu bar given
+// or taken by SetMenu changes it, with no event from SDL.
 Geometry GeometryOf(const HostWindow& w) {
     Geometry g;
     SDL_GL_GetDrawableSize(w.sdl, &g.width, &g.height);
     win32::HostWindowFacts layer;
-    g.menu = std::min(g.height, win32::HostFactsOf(w.window, &layer) ? layer.menuBarHeight : 0);
+    const bool known = win32::HostFactsOf(w.window, &layer);
+    if (known && CurrentHost().surfaceIsClientArea) {
+        g.width = std::max<int>(0, layer.rect.right - layer.rect.left);
+        g.height = g.clientHeight =
+            std::max<int>(0, layer.rect.bottom - layer.rect.top - layer.menuBarHeight);
+        return g;
+    }
+    g.menu = std::min(g.height, known ? layer.menuBarHeight : 0);
     g.clientHeight = g.height - g.menu;
     return g;
 }
@@ -204,7 +215,7 @@ bool ClientAreaFramebuffer(HWND window, int* clientWidth, int* clientHeight) {
     // A frame of the device's begins: the GDI image is not shown again (nor
     // kept through the frame's own peak of memory).
     DropSurface(*w);
-    if (!w->framebufferTakesFrames || SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
+    if (SDL_GL_MakeCurrent(w->sdl, w->gl) != 0)
         return false;
     const Geometry g = GeometryOf(*w);
     const bool surfaceFits = w->fixedSurfaceWidth == 0 ||

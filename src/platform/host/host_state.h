@@ -47,10 +47,11 @@ struct HostWindow {
     bool frameInFramebuffer = false;
     unsigned frameCopy = 0;
     unsigned frameCopyFramebuffer = 0;
-    // The window's framebuffer has the channels a device's frame needs.
-    bool framebufferTakesFrames = false;
+    // What the window's default framebuffer got when it was made.
+    WindowBuffers buffers;
     // The offscreen driver's surface is a pbuffer that keeps the size the
-    // window was created with, whatever the window's size is now; 0 where
+    // window was created with (the client area then: the headless host's
+    // surface has no menu band), whatever the window's size is now; 0 where
     // the surface follows the window.
     int fixedSurfaceWidth = 0;
     int fixedSurfaceHeight = 0;
@@ -103,8 +104,14 @@ void KeepTheHeapForFrames();
 // Both hosts show their windows through SDL (the desktop's video driver or
 // the offscreen one); these are the parts they share.
 // Creates w's hidden SDL window with an OpenGL 4.1 core context current,
-// and fills w.sdl, w.gl, w.sdlId and w.framebufferTakesFrames.
+// and fills w.sdl, w.gl, w.sdlId and w.buffers.
 bool CreateSdlWindow(HostWindow& w, const HostWindowDesc& desc);
+// The size of w's SDL window for a window layer rectangle (screen
+// coordinates, menu bar included): all of it, or where the running host's
+// surface is the client area alone (HostDriver::surfaceIsClientArea), the
+// rows below the menu bar. Its top-left corner is the rectangle's either
+// way.
+void SurfaceSizeOf(const HostWindow& w, const RECT& rect, int* width, int* height);
 // Releases what presenting made in w's context, the context and the window.
 void ReleaseSdlWindow(HostWindow& w);
 void SetSdlWindowRect(HostWindow& w, const RECT& rect);

@@ -26,8 +26,8 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // Every frame is drawn twice: into an off-screen target of the device's own
 // context, and straight into a window's framebuffer whose client area is the
-// back buffer (bottom-up rows below the menu band). Both must give the same
-// pixels.
+// back buffer (bottom-up rows, below the menu band where the host draws
+// one). Both must give the same pixels.
 enum class Target { Texture, Window };
 void PrintTo(Target target, std::ostream* out) {
     *out << (target == Target::Window ? "the window" : "a texture");
@@ -40,7 +40,8 @@ protected:
             window = test::MakeClientWindow(kSize, kSize);
             ASSERT_NE(window, nullptr);
         }
-        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize, window);
+        // D16, which the window's own buffers hold, in both targets alike.
+        device = test::MakeDevice(RendererKind::OpenGL, kSize, kSize, window, D3DFMT_D16);
         ASSERT_NE(device, nullptr);
         device->SetFVF(kScreenFvf);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);

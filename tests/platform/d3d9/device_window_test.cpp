@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/formats.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/win32/gdi.h"
@@ -42,9 +43,37 @@ protected:
         p.hDeviceWindow = window;
         p.Windowed = TRUE;
         p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.AutoDepthStencilFormat = D3DFMT_D16; // the default device's, which the window holds
         p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         return p;
+    }
+
+    IDirect3DDevice9* MakeDevice(D3DFORMAT depthStencil) {
+        D3DPRESENT_PARAMETERS p = Windowed();
+        p.AutoDepthStencilFormat = depthStencil;
+        IDirect3DDevice9* device = nullptr;
+        EXPECT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+                  D3D_OK);
+        if (device) {
+            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+            device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        }
+        return device;
+    }
+
+    // The last presented frame as 0x00RRGGBB, top row first.
+    std::vector<DWORD> PresentedFrame() {
+        std::vector<std::uint8_t> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
+        std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < pixels.size() && i * 4 + 2 < rgba.size(); ++i)
+            pixels[i] =
+                (DWORD(rgba[i * 4]) << 16) | (DWORD(rgba[i * 4 + 1]) << 8) | rgba[i * 4 + 2];
+        return pixels;
     }
 
     HWND window = nullptr;
@@ -101,6 +130,114 @@ TEST_F(DeviceWindow, TheFrameIsDrawnInTheWindowWhileTheBackBufferIsTheClientArea
     EXPECT_FALSE(rd::host::ReadLastFrame(window, &rgba, &width, &height));
 }
 
+// Pixels [x0, x1) × [y0, y1) of the 80 × 60 back buffer at depth z.
+void Rect(IDirect3DDevice9* device, float x0, float y0, float x1, float y1, float z,
+          D3DCOLOR colour) {
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    };
+    const Vertex quad[4] = {{x0, y0, z, 1, colour},
+                            {x1, y0, z, 1, colour},
+                            {x1, y1, z, 1, colour},
+                            {x0, y1, z, 1, colour}};
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+}
+
+// The window's own buffers are made for the default device's D16: 16 bits
+// of depth and no stencil, as the offscreen driver gives what is asked. A
+// D16 device draws there, and its depth test compares what D16 holds:
+// depth as an unsigned normalised 16-bit integer, z × 65535 rounded. Two
+// depths within one of those steps are equal, so a nearer rectangle drawn
+// with D3DCMP_LESS over a farther one in the same step stays hidden (in a
+// 24-bit buffer the two are 51 steps apart and it would show); one two
+// steps nearer shows.
+TEST_F(DeviceWindow, AD16DeviceDrawsInTheWindowAndComparesSixteenBitDepths) {
+    rd::host::WindowBuffers buffers;
+    ASSERT_TRUE(rd::host::WindowBuffersOf(window, &buffers));
+    EXPECT_EQ(buffers.depth, 16);
+    EXPECT_EQ(buffers.stencil, 0);
+    IDirect3DDevice9* device = MakeDevice(D3DFMT_D16);
+    ASSERT_NE(device, nullptr);
+    const float step = 1.0f / 65535.0f;
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Rect(device, 0, 0, 80, 60, 20000.4f * step, 0xffff0000);
+    Rect(device, 0, 0, 40, 60, 20000.1f * step, 0xff00ff00); // the same step: hidden
+    Rect(device, 40, 0, 80, 60, 19998.25f * step, 0xff0000ff);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_TRUE(rd::host::FrameDrawnInWindow(window));
+    const std::vector<DWORD> frame = PresentedFrame();
+    ASSERT_EQ(frame.size(), 80u * 60u);
+    EXPECT_EQ(frame[30 * 80 + 20], 0x00ff0000u);
+    EXPECT_EQ(frame[30 * 80 + 60], 0x000000ffu);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+// The same window cannot hold D24S8's stencil: that device draws into its
+// own buffers, presents them as a texture, and its stencil is 8 bits as
+// the format says: cleared to 255, D3DSTENCILOP_INCR wraps to 0 where
+// D3DSTENCILOP_INCRSAT stays at 255, and later draws are masked by it.
+TEST_F(DeviceWindow, AD24S8DeviceOnTheSameWindowHasItsOwnBuffersAndAnEightBitStencil) {
+    IDirect3DDevice9* device = MakeDevice(D3DFMT_D24S8);
+    ASSERT_NE(device, nullptr);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x00404040,
+                  1.0f, 0xff);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    Rect(device, 0, 0, 40, 60, 0.5f, 0xffffffff);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    Rect(device, 40, 0, 80, 60, 0.5f, 0xffffffff);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILREF, 0);
+    Rect(device, 0, 0, 80, 60, 0.5f, 0xff00ff00);
+    device->SetRenderState(D3DRS_STENCILREF, 0xff);
+    Rect(device, 0, 0, 80, 30, 0.5f, 0xff0000ff);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_FALSE(rd::host::FrameDrawnInWindow(window));
+    const std::vector<DWORD> frame = PresentedFrame();
+    ASSERT_EQ(frame.size(), 80u * 60u);
+    EXPECT_EQ(frame[10 * 80 + 20], 0x0000ff00u); // wrapped to 0
+    EXPECT_EQ(frame[50 * 80 + 20], 0x0000ff00u);
+    EXPECT_EQ(frame[10 * 80 + 60], 0x000000ffu); // stayed at 255
+    EXPECT_EQ(frame[50 * 80 + 60], 0x00404040u); // 255, outside the blue rectangle
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+// Which depth/stencil formats a window's buffers hold, by the formats' bits
+// (D3DFMT_D15S1: 15 of depth and 1 of stencil, D24X4S4: 24 and 4, ...).
+TEST(WindowDepthStencil, AFormatFitsBuffersWithItsDepthBitsOrMoreAndExactlyItsStencil) {
+    struct Case {
+        D3DFORMAT format;
+        int depth, stencil;
+        bool held;
+    };
+    const Case cases[] = {
+        {D3DFMT_D16, 16, 0, true},     {D3DFMT_D16, 24, 8, true},
+        {D3DFMT_D16, 32, 0, true},     {D3DFMT_D16, 0, 0, false},
+        {D3DFMT_D16, 15, 0, false},    {D3DFMT_D24X8, 16, 0, false},
+        {D3DFMT_D24X8, 24, 8, true},   {D3DFMT_D24S8, 24, 8, true},
+        {D3DFMT_D24S8, 32, 8, true},   {D3DFMT_D24S8, 24, 0, false},
+        {D3DFMT_D24S8, 16, 8, false},  {D3DFMT_D24X4S4, 24, 8, false},
+        {D3DFMT_D24X4S4, 24, 4, true}, {D3DFMT_D15S1, 16, 1, true},
+        {D3DFMT_D15S1, 24, 8, false},  {D3DFMT_D32, 24, 8, false},
+        {D3DFMT_D32, 32, 0, true},     {D3DFMT_X8R8G8B8, 32, 8, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rd::d3d9::DepthStencilHeldBy(c.format, c.depth, c.stencil), c.held)
+            << c.format << " in " << c.depth << "/" << c.stencil;
+}
+
 // The heap's bytes in use, as glibc counts them (every arena and every
 // mapped block): a software driver's buffers and textures are among them.
 std::size_t HeapInUse() {
@@ -112,8 +249,8 @@ std::size_t HeapInUse() {
 // copy of it: the device makes no storage of its own for a back buffer the
 // window holds, and the GDI image the device's frame replaced goes, both
 // the host's texture of it and the window layer's pixels. Each of those is
-// a client area's worth of memory (7.7 MB of colour, as much of depth and
-// stencil here): two client areas go, none may come.
+// a client area's worth of memory (7.7 MB of colour, half as much of depth
+// here): two client areas go, none may come.
 TEST_F(DeviceWindow, AFrameDrawnInTheWindowHasNoSecondCopy) {
 #ifdef RD_SANITIZED
     GTEST_SKIP() << "the sanitizer's allocator keeps glibc's count empty";

@@ -59,9 +59,11 @@ D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height) {
     return p;
 }
 
-IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width, UINT height, HWND window) {
+IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width, UINT height, HWND window,
+                             D3DFORMAT depthStencil) {
     D3DPRESENT_PARAMETERS p = WindowedParameters(width, height);
     p.hDeviceWindow = window;
+    p.AutoDepthStencilFormat = depthStencil;
     IDirect3DDevice9* device = nullptr;
     const HRESULT hr =
         CreateDeviceOnMachine(nullptr, SmallMachine(renderer), 0, D3DDEVTYPE_HAL, window,

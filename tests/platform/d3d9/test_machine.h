@@ -18,9 +18,10 @@ D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height);
 
 // A device on SmallMachine, or nullptr (the test fails). With a window, the
 // device draws in that window's context (its back buffer then is the client
-// area when the sizes agree).
+// area when the sizes agree and the window's buffers hold the depth/stencil
+// format: D16 for a window of the host's).
 IDirect3DDevice9* MakeDevice(RendererKind renderer, UINT width = 64, UINT height = 64,
-                             HWND window = nullptr);
+                             HWND window = nullptr, D3DFORMAT depthStencil = D3DFMT_D24S8);
 
 // A visible window with the menu bar whose client area is width × height.
 HWND MakeClientWindow(int width, int height);

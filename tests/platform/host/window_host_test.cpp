@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include "platform/host/headless/headless.h"
@@ -109,7 +110,7 @@ TEST_F(WindowHost, AFrameDrawnIntoTheWindowReadsBackAndOutlivesAWindowSurface) {
     int width = 0, height = 0;
     ASSERT_TRUE(rd::host::ClientAreaFramebuffer(window, &width, &height));
     EXPECT_EQ(width, 200);
-    EXPECT_EQ(height, 150 - 19); // below the menu band
+    EXPECT_EQ(height, 150 - 19); // the client area
     // The client area is the framebuffer's bottom rows: red over blue.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);
@@ -143,6 +144,71 @@ TEST_F(WindowHost, AFrameDrawnIntoTheWindowReadsBackAndOutlivesAWindowSurface) {
     rd::host::ForgetFrame(window);
     std::vector<std::uint8_t> read;
     EXPECT_FALSE(rd::host::ReadLastFrame(window, &read, &width, &height));
+}
+
+// The headless host draws no chrome, so its window's surface is the client
+// area alone (the menu band's rows are not made), while the window layer's
+// rectangles stay the platform's: the window 200 × 150 with the menu bar,
+// its client area 19 rows less. SDL's own word on the surface (the EGL
+// pbuffer's size) is the reference; its echo of a size the host set is no
+// resize of the window's. The pbuffer keeps its first size: after a resize,
+// or the menu bar taken away, the window's surface no longer is the client
+// area, until the window has that size again.
+TEST_F(WindowHost, TheHeadlessSurfaceIsTheClientAreaAndTheWindowsRectanglesStay) {
+    auto rects = [&](SIZE* windowSize, SIZE* clientSize) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        RECT r{}, c{};
+        GetWindowRect(window, &r);
+        GetClientRect(window, &c);
+        *windowSize = {r.right - r.left, r.bottom - r.top};
+        *clientSize = {c.right, c.bottom};
+    };
+    auto surface = [&](EGLint* width, EGLint* height) {
+        ASSERT_TRUE(rd::host::MakeContextCurrent(window));
+        ASSERT_TRUE(eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW),
+                                    EGL_WIDTH, width));
+        ASSERT_TRUE(eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW),
+                                    EGL_HEIGHT, height));
+    };
+    SIZE outer{}, client{};
+    rects(&outer, &client);
+    EXPECT_EQ(outer.cx, 200);
+    EXPECT_EQ(outer.cy, 150);
+    EXPECT_EQ(client.cx, 200);
+    EXPECT_EQ(client.cy, 150 - 19);
+    EGLint width = 0, height = 0;
+    surface(&width, &height);
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150 - 19);
+    int cw = 0, ch = 0;
+    EXPECT_TRUE(rd::host::ClientAreaFramebuffer(window, &cw, &ch));
+    EXPECT_EQ(cw, 200);
+    EXPECT_EQ(ch, 150 - 19);
+
+    SetWindowPos(window, nullptr, 0, 0, 240, 170, SWP_NOMOVE | SWP_NOZORDER);
+    rects(&outer, &client);
+    EXPECT_EQ(outer.cx, 240);
+    EXPECT_EQ(outer.cy, 170);
+    EXPECT_EQ(client.cy, 170 - 19);
+    EXPECT_FALSE(rd::host::ClientAreaFramebuffer(window, &cw, &ch));
+    SetWindowPos(window, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    rects(&outer, &client);
+    EXPECT_EQ(outer.cy, 150);
+    EXPECT_TRUE(rd::host::ClientAreaFramebuffer(window, &cw, &ch));
+
+    const HMENU menu = GetMenu(window);
+    SetMenu(window, nullptr);
+    rects(&outer, &client);
+    EXPECT_EQ(outer.cy, 150);
+    EXPECT_EQ(client.cy, 150);
+    EXPECT_FALSE(rd::host::ClientAreaFramebuffer(window, &cw, &ch));
+    SetMenu(window, menu);
+    rects(&outer, &client);
+    EXPECT_EQ(client.cy, 150 - 19);
+    EXPECT_TRUE(rd::host::ClientAreaFramebuffer(window, &cw, &ch));
+    EXPECT_EQ(ch, 150 - 19);
 }
 
 TEST_F(WindowHost, AForcedDeviceLossLastsUntilLifted) {

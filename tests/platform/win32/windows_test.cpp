@@ -184,10 +184,15 @@ TEST_F(Windows, StyleChangesAndPlacementsSendWhatChanged) {
     GetWindowRect(window, &after);
     EXPECT_EQ(after.left, before.left + 30);
     EXPECT_EQ(after.right - after.left, 600);
+    // The headless host's SDL window is the client area: the menu bar's
+    // rows are not made.
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.bottom, 500 - 19);
     int w = 0, h = 0;
     SDL_GetWindowSize(rd::host::SdlWindowOf(window), &w, &h);
     EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 500);
+    EXPECT_EQ(h, client.bottom);
 }
 
 TEST_F(Windows, ABorderDragIsOneSizeMoveLoopAndAMoveChangesNoSize) {

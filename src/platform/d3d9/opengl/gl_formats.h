@@ -41,9 +41,6 @@ struct GlDepthStencil {
     D3DFORMAT format;
     GLenum storage;    // the renderbuffer storage
     GLenum attachment; // GL_DEPTH_ATTACHMENT, or GL_DEPTH_STENCIL_ATTACHMENT with stencil
-    // The window's own buffer (24-bit depth, 8-bit stencil) holds it as well
-    // as its own storage would, so a frame with it may draw in the window.
-    bool windowHolds;
     // The real machine offers it when the probe finds it complete. A
     // lockable format is drawn like its plain one, but not offered: no
     // depth/stencil surface of this device can be locked.

@@ -132,12 +132,20 @@ bool GlRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& p) {
     parameters_ = p;
     hasDepth_ = depth != nullptr;
     hasStencil_ = depth && depth->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
-    // The window's buffers are 8-bit RGB with 24-bit depth and 8-bit
-    // stencil: a back buffer they hold as well as its own storage would. An
-    // A8R8G8B8 one keeps its own storage for the alpha it may blend with.
-    const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8;
-    const bool depthFits = !depth || depth->windowHolds;
-    windowCapable_ = hostWindow_ && clipControl_ && SamplesOf(p) == 0 &&
+    // The frame may be drawn in the window when the window's buffers, as the
+    // driver made them, hold the back buffer as well as its own storage
+    // would: single-sampled 8-bit RGB for an X8R8G8B8 one (an A8R8G8B8 one
+    // keeps its own storage for the alpha it may blend with; the window has
+    // none), and the depth/stencil format's bits (DepthStencilHeldBy). The
+    // window's are made for the default device's D16; a D24S8 device, say,
+    // draws into its own buffers and presents them.
+    rd::host::WindowBuffers window;
+    const bool known = hostWindow_ && rd::host::WindowBuffersOf(hostWindow_, &window);
+    const bool colourFits = p.BackBufferFormat == D3DFMT_X8R8G8B8 && window.red == 8 &&
+                            window.green == 8 && window.blue == 8 && window.samples == 0;
+    const bool depthFits =
+        !depth || DepthStencilHeldBy(p.AutoDepthStencilFormat, window.depth, window.stencil);
+    windowCapable_ = known && clipControl_ && SamplesOf(p) == 0 &&
                      p.SwapEffect != D3DSWAPEFFECT_COPY && colourFits && depthFits;
     windowTarget_ = frameBegun_ = false;
     unitsKnown_ = false;
@@ -177,9 +185,9 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         mask |= GL_DEPTH_BUFFER_BIT;
     if ((flags & D3DCLEAR_STENCIL) && hasStencil_)
         mask |= GL_STENCIL_BUFFER_BIT;
-    // A depth format without stencil may live in a buffer that has it (the
-    // window's is 24/8): no draw reads that stencil, so it is cleared along
-    // with the depth. A packed depth/stencil buffer cleared whole is a fill
+    // A depth format without stencil may live in a buffer that has it (a
+    // window's, where the driver gave stencil): no draw reads that stencil,
+    // so it is cleared along with the depth. A packed depth/stencil buffer cleared whole is a fill
     // for a software driver; its depth alone is a masked read-modify-write
     // of every pixel. A buffer without stencil ignores the bit.
     if ((mask & GL_DEPTH_BUFFER_BIT) && !hasStencil_)
@@ -197,8 +205,9 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
             return;
         // A clear of the whole back buffer clears the whole framebuffer:
         // drivers clear a whole buffer without drawing (llvmpipe marks its
-        // tiles), a part of one with a quad. In the window that takes the
-        // menu band along, which the host paints again before every swap.
+        // tiles), a part of one with a quad. In a window with a menu band
+        // that takes the band along, which the host paints again before
+        // every swap (the headless host's surface has no band).
         const bool whole = x1 == 0 && y1 == 0 &&
                            x2 == static_cast<LONG>(parameters_.BackBufferWidth) &&
                            y2 == static_cast<LONG>(parameters_.BackBufferHeight);

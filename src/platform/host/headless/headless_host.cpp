@@ -112,6 +112,7 @@ const HostDriver kHeadlessHost = {
     .description = "SDL's offscreen driver, driven by a script",
     .sdlVideoDriver = "offscreen",
     .swapKeepsBackBuffer = true,
+    .surfaceIsClientArea = true,
     .VideoProblem = nullptr,
     .DisplayDpi = nullptr,
     .RealiseWindow = headless::RealiseWindow,

@@ -295,6 +295,7 @@ const HostDriver kSdlHost = {
     .description = "windows on the desktop (SDL2)",
     .sdlVideoDriver = nullptr,
     .swapKeepsBackBuffer = false,
+    .surfaceIsClientArea = false,
     .VideoProblem = sdl::VideoProblem,
     .DisplayDpi = sdl::DisplayDpi,
     .RealiseWindow = sdl::RealiseWindow,
