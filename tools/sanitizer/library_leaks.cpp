@@ -27,6 +27,18 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libassimp.so\n";
 }
 
+// The leak check's thread tracer must not follow the runtime's guess at a
+// dynamic TLS block's header: this toolchain's sanitizer runtime takes a
+// block that happens to start 16 bytes into a page for one written by a
+// glibc older than 2.25, reads the two words before it as the block's start
+// and size, and the tracer dies scanning that range ("Tracer caught signal
+// 11") after a test has passed. The driver's threads make such blocks. Not
+// intercepting __tls_get_addr leaves the blocks to the heap scan, where the
+// pointers to them are.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 // The test executables pin them in every build (RD_PIN_GRAPHICS_LIBRARIES
 // from tests/CMakeLists.txt): one test process starts and stops SDL many
 // times, and keeps one driver throughout.
