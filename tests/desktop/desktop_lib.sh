@@ -74,6 +74,9 @@ start_display() {
   read -r -t 20 number <"$fifo" || fail "Xvfb gave no display number: $(cat "$scratch/xvfb.log")"
   rm -f "$fifo"
   export DISPLAY=":$number"
+  # The number comes when the server listens; a client is what the test needs.
+  until_true 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 ||
+    fail "Xvfb on $DISPLAY takes no client: $(cat "$scratch/xvfb.log")"
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   export LIBGL_ALWAYS_SOFTWARE=1
 }
