@@ -59,7 +59,7 @@ void SetHostWindowGlAttributes();
 // gets 32), and a display without such buffers gives what it has. 0 for a
 // buffer the window has not.
 struct WindowBuffers {
-    int red = 0, green = 0, blue = 0, alpha = 0;
+    int red = 0, green = 0, blue = 0;
     int depth = 0, stencil = 0;
     int samples = 0; // 0: single-sampled
 };

@@ -187,9 +187,10 @@ void GlRenderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
         mask |= GL_STENCIL_BUFFER_BIT;
     // A depth format without stencil may live in a buffer that has it (a
     // window's, where the driver gave stencil): no draw reads that stencil,
-    // so it is cleared along with the depth. A packed depth/stencil buffer cleared whole is a fill
-    // for a software driver; its depth alone is a masked read-modify-write
-    // of every pixel. A buffer without stencil ignores the bit.
+    // so it is cleared along with the depth. A packed depth/stencil buffer
+    // cleared whole is a fill for a software driver; its depth alone is a
+    // masked read-modify-write of every pixel. A buffer without stencil
+    // ignores the bit.
     if ((mask & GL_DEPTH_BUFFER_BIT) && !hasStencil_)
         mask |= GL_STENCIL_BUFFER_BIT;
     // A clear covers the viewport, or the given rectangles within it.
