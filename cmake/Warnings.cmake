@@ -24,16 +24,21 @@ function(rd_add_library name)
   target_link_libraries(${name} PUBLIC rd_options ${ARG_LIBS})
 endfunction()
 
-# rd_folder_library(name DIR dir [RECURSE] [LIBS ...]): the static library of
-# one source folder, built from every .cpp in it. A folder that has no sources
-# yet gives an interface library, so the tree configures while it grows.
+# rd_folder_library(name DIR dir [RECURSE] [EXCLUDE file ...] [LIBS ...]): the
+# static library of one source folder, built from every .cpp in it but the
+# files named in EXCLUDE (paths under dir, built elsewhere). A folder that has
+# no sources yet gives an interface library, so the tree configures while it
+# grows.
 function(rd_folder_library name)
-  cmake_parse_arguments(ARG "RECURSE" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "DIR" "LIBS;EXCLUDE" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
   endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${ARG_DIR}/${excluded})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC rd_options ${ARG_LIBS})

@@ -936,22 +936,35 @@ TEST(WorkbenchCapture, HelpAndVersionOnBothPrograms) {
     EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos) << unknown.err;
 }
 
-// The tool laid out as installed (bin/ and share/roughdiffuse/), run from a
-// folder without media: it draws the installed dog and writes where it was
-// asked to.
+// The tool laid out as installed (bin/, the shader compiler's module in its
+// library folder, share/roughdiffuse/), run from a folder without media: it
+// draws the installed dog and writes where it was asked to.
 TEST(WorkbenchCapture, CaptureToolFindsTheInstalledMedia) {
     namespace fs = std::filesystem;
     MediaFolder root("workbench_installed");
     const fs::path prefix = root.Path();
+    const fs::path module = prefix / RD_SHADER_MODULE_INSTALL_DIR / "librd_shader_compiler.so";
     fs::create_directories(prefix / "bin");
+    fs::create_directories(module.parent_path());
     fs::create_directories(prefix / "share/roughdiffuse");
     fs::create_directories(prefix / "elsewhere");
     fs::copy_file(RD_CAPTURE_TOOL, prefix / "bin/roughdiffuse-capture");
     for (const char* file : {"dog.x", "hlsl.fx", "workbench.fx"})
         fs::create_symlink(fs::path(RD_MEDIA_DIR) / file, prefix / "share/roughdiffuse" / file);
-    ToolRun run =
-        RunIn((prefix / "elsewhere").string(), (prefix / "bin/roughdiffuse-capture").string(),
-              {"--print-overlay", "out.png"});
+
+    // Without its module the tool compiles nothing, and says which file it
+    // lacks (the module is found through the tool's own run path, not the
+    // build folder's).
+    ToolRun run = RunIn((prefix / "elsewhere").string(),
+                        (prefix / "bin/roughdiffuse-capture").string(), {"out.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("librd_shader_compiler.so cannot be loaded"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(prefix / "elsewhere/out.png"));
+
+    fs::create_symlink(RD_SHADER_MODULE, module);
+    run = RunIn((prefix / "elsewhere").string(), (prefix / "bin/roughdiffuse-capture").string(),
+                {"--print-overlay", "out.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Picture picture;
     EXPECT_TRUE(LoadPicture((prefix / "elsewhere/out.png").string(), &picture));

@@ -7,5 +7,5 @@ rd_add_test(rd_effect_tests
     ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_pixel_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_hostile_test.cpp
-  LIBS rd_platform rd_test_machine
+  LIBS rd_platform rd_test_machine rd_shader_compiler_code
   RESOURCES rd_test_resources)

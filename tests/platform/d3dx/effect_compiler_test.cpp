@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #ifndef ENABLE_HLSL
 #define ENABLE_HLSL 1
@@ -22,6 +25,15 @@ namespace rd::fx {
 namespace {
 
 using test::ReadFixture;
+
+// Whether the process maps the shader compiler's module, as the kernel's
+// list of its mappings says.
+bool MapsShaderModule(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("/librd_shader_compiler.so") != std::string::npos;
+}
 
 // The GLSL must be GLSL 4.10 core that a driver takes: glslang's own GLSL
 // front end checks it the way the device's driver will.
@@ -262,8 +274,11 @@ TEST(EffectCompilerWorker, ReportsAChildThatEndsBadly) {
 // The compile server: a compile that crashes, runs out of time or of memory
 // ends the server's child, never the server, which then compiles the next
 // file as the program would; once the server has gone the program forks the
-// child itself, with the same results.
+// child itself, with the same results. The compilers' module is loaded by the
+// server alone while it serves, and by the program once it compiles itself.
 TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
+    // This test's own process, as ctest runs it, has compiled nothing yet.
+    const bool loadedBefore = MapsShaderModule(getpid());
     EffectSyntax syntax;
     std::vector<Diagnostic> errors;
     ASSERT_TRUE(
@@ -343,9 +358,15 @@ TEST(EffectCompilerServer, ContainsACrashingCompileAndOutlivesIt) {
     expectRough("sent ahead, answered before");
     EXPECT_EQ(CompileServerAnswers(), ++answers);
 
+    EXPECT_TRUE(MapsShaderModule(server));
+    if (!loadedBefore) {
+        EXPECT_FALSE(MapsShaderModule(getpid()));
+    }
+
     // Without the server, the program forks its own child.
     ASSERT_EQ(kill(server, SIGKILL), 0);
     expectRough("after the server was killed");
+    EXPECT_TRUE(MapsShaderModule(getpid()));
     EXPECT_EQ(CompileServerPid(), 0);
     EXPECT_EQ(CompileServerAnswers(), answers);
 }

@@ -1,12 +1,9 @@
 #include "platform/d3d9/null/null_renderer.h"
 
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-
 #include <cstring>
-#include <mutex>
 
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/shader_module.h"
 
 namespace rd::d3d9 {
 
@@ -21,19 +18,17 @@ bool NullRenderer::ConfigureBackBuffer(const D3DPRESENT_PARAMETERS& parameters) 
 
 bool NullRenderer::CompileShader(ShaderObject& shader, std::string* log) {
     // Nothing is drawn, but a shader is still checked as the OpenGL renderer
-    // would: GLSL 4.10 core, compiled by glslang.
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
-    const bool vertex = shader.ShaderStage() == ShaderObject::Stage::Vertex;
-    glslang::TShader checked(vertex ? EShLangVertex : EShLangFragment);
-    const char* text = shader.Source().c_str();
-    checked.setStrings(&text, 1);
-    if (!checked.parse(GetDefaultResources(), 410, ECoreProfile, false, false, EShMsgDefault)) {
+    // would: GLSL 4.10 core, compiled by glslang (the shader compiler's
+    // module, shader_module.h).
+    std::string error;
+    const auto check = reinterpret_cast<CheckGlslFn>(ShaderCompilerEntry(kCheckGlslEntry, &error));
+    if (!check) {
         if (log)
-            *log += checked.getInfoLog();
+            *log += "the shader compiler: " + error + "\n";
         return false;
     }
-    return true;
+    const bool vertex = shader.ShaderStage() == ShaderObject::Stage::Vertex;
+    return check(vertex, shader.Source().c_str(), log);
 }
 
 void NullRenderer::Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLOR color, float z,

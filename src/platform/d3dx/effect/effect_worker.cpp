@@ -9,9 +9,16 @@
 // server is forked before those threads exist, and is just as careful: it
 // reads requests, forks children and sends back how they ended, and leaves
 // with _exit when the program closes its socket (or dies).
+//
+// The compilers are the shader compiler's module (platform/d3d9/shader_module.h),
+// loaded by whichever process forks the children (the server, or the program
+// without one) before its first fork, so that every child inherits it and its
+// tables, and the child itself calls no dynamic loader.
 #include "platform/d3dx/effect/effect_worker.h"
 
+#include "platform/d3d9/shader_module.h"
 #include "platform/d3dx/d3dx9.h"
+#include "platform/d3dx/effect/effect_compiler_module.h"
 #include "platform/win32/sanitized.h"
 
 #include <cerrno>
@@ -205,9 +212,9 @@ void LowerLimit(int resource, rlim_t value) {
 constexpr int kExitOutOfMemory = 3;
 constexpr int kExitWriteFailed = 4;
 
-[[noreturn]] void RunChild(int fd, const ShaderSource& source, const std::vector<StageJob>& jobs,
-                           const SamplerSlots& samplerSlot, const WorkerLimits& limits,
-                           std::uint64_t addressSpace) {
+[[noreturn]] void RunChild(int fd, CompileStageFn compileStage, const ShaderSource& source,
+                           const std::vector<StageJob>& jobs, const SamplerSlots& samplerSlot,
+                           const WorkerLimits& limits, std::uint64_t addressSpace) {
     // A fault ends the child with its signal, for the parent to report.
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE}) {
         std::signal(sig, SIG_DFL);
@@ -225,7 +232,7 @@ constexpr int kExitWriteFailed = 4;
         std::vector<StageResult> results(jobs.size());
         std::vector<std::string> messages;
         for (size_t i = 0; i < jobs.size(); ++i) {
-            results[i].ok = CompileStage(source, jobs[i].entry, jobs[i].stage,
+            results[i].ok = compileStage(source, jobs[i].entry, jobs[i].stage,
                                          std::cref(samplerSlot), &results[i].stage, &messages);
         }
         WriteResults(results, messages, &writer);
@@ -309,11 +316,26 @@ struct ChildOutcome {
     std::string reply;
 };
 
+// The compilers' tables built in this process (the module loaded first), so
+// that the children this process forks inherit them.
+void WarmUpCompilerModule() {
+    const auto warmUp = reinterpret_cast<WarmUpCompilerFn>(
+        rd::d3d9::ShaderCompilerEntry(kWarmUpCompilerEntry, nullptr));
+    if (warmUp) {
+        warmUp();
+    }
+}
+
 // Forks one child for the jobs and waits for it. glslang's tables are
 // whatever this process holds: the caller builds them first.
 ChildOutcome RunOneChild(const ShaderSource& source, const std::vector<StageJob>& jobs,
                          const SamplerSlots& samplerSlots, const WorkerLimits& limits) {
     ChildOutcome outcome;
+    const auto compileStage = reinterpret_cast<CompileStageFn>(
+        rd::d3d9::ShaderCompilerEntry(kCompileStageEntry, &outcome.startError));
+    if (!compileStage) {
+        return outcome;
+    }
     const std::uint64_t addressSpace = AddressSpaceBytes();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -329,7 +351,7 @@ ChildOutcome RunOneChild(const ShaderSource& source, const std::vector<StageJob>
     }
     if (pid == 0) {
         close(fds[0]);
-        RunChild(fds[1], source, jobs, samplerSlots, limits, addressSpace);
+        RunChild(fds[1], compileStage, source, jobs, samplerSlots, limits, addressSpace);
     }
     close(fds[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
@@ -551,7 +573,7 @@ bool ReadOutcome(const std::string& text, ChildOutcome* outcome) {
 }
 
 [[noreturn]] void ServeCompiles(int fd) {
-    WarmUpCompiler();
+    WarmUpCompilerModule();
     for (;;) {
         std::string request;
         if (!ReceiveFrame(fd, &request, nullptr, nullptr)) {
@@ -808,7 +830,7 @@ bool CompileStagesIsolated(const ShaderSource& source, const std::vector<StageJo
     }
     ChildOutcome outcome;
     if (!CompileThroughServer(source, jobs, samplerSlots, limits, &outcome)) {
-        WarmUpCompiler();
+        WarmUpCompilerModule();
         outcome = RunOneChild(source, jobs, samplerSlots, limits);
     }
     return JudgeOutcome(outcome, source, jobs, limits, results, messages);
