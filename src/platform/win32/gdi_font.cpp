@@ -10,6 +10,7 @@
 #include FT_SYNTHESIS_H
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/win32/gdi_objects.h"
@@ -98,6 +99,33 @@ Font::~Font() {
     }
 }
 
+bool Font::OpenFace() {
+    if (face != nullptr) {
+        return true;
+    }
+    FT_Library library = Library();
+    FT_Face opened = nullptr;
+    if (library == nullptr || FT_New_Face(library, file.c_str(), faceIndex, &opened) != 0) {
+        return false;
+    }
+    FT_Size_RequestRec request{};
+    request.type = static_cast<FT_Size_Request_Type>(requestType);
+    request.height = requestHeight;
+    if (FT_Request_Size(opened, &request) != 0) {
+        FT_Done_Face(opened);
+        return false;
+    }
+    face = opened;
+    return true;
+}
+
+void Font::ReleaseStockFace() {
+    if (stock && face != nullptr) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+}
+
 const Glyph& Font::GlyphOf(unsigned char ch) {
     std::unique_ptr<Glyph>& slotGlyph = glyphs[ch];
     if (slotGlyph != nullptr) {
@@ -106,7 +134,7 @@ const Glyph& Font::GlyphOf(unsigned char ch) {
     slotGlyph = std::make_unique<Glyph>();
     Glyph& g = *slotGlyph;
     const FT_Int32 target = antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
-    if (FT_Load_Char(face, CodePointOf(ch), FT_LOAD_DEFAULT | target) != 0) {
+    if (!OpenFace() || FT_Load_Char(face, CodePointOf(ch), FT_LOAD_DEFAULT | target) != 0) {
         return g;
     }
     FT_GlyphSlot slot = face->glyph;
@@ -148,10 +176,6 @@ Font* NewFont(int height, int weight, bool italic, DWORD quality, const char* fa
     if (library == nullptr || !MatchFace(faceName, weight, italic, &match)) {
         return nullptr;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) {
-        return nullptr;
-    }
     FT_Size_RequestRec request{};
     // Negative: the character (em) height; positive: the cell height; zero:
     // the platform's default cell of 16 pixels.
@@ -162,20 +186,27 @@ Font* NewFont(int height, int weight, bool italic, DWORD quality, const char* fa
         request.type = FT_SIZE_REQUEST_TYPE_CELL;
         request.height = static_cast<FT_Long>(height == 0 ? 16 : height) * 64;
     }
-    if (request.height > 4096L * 64 || FT_Request_Size(face, &request) != 0) {
-        FT_Done_Face(face);
+    if (request.height > 4096L * 64) {
         return nullptr;
     }
-    auto* font = new Font;
-    font->face = face;
+    auto font = std::make_unique<Font>();
+    font->file = match.file;
+    font->faceIndex = match.index;
+    font->requestType = static_cast<int>(request.type);
+    font->requestHeight = request.height;
+    if (!font->OpenFace()) {
+        return nullptr;
+    }
+    FT_Face face = font->face;
     font->ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     font->descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
     font->antialiased = quality != NONANTIALIASED_QUALITY;
     // A family without a bold or italic face gets the style drawn in.
     font->emboldenSynthetic = weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD;
     font->obliqueSynthetic = italic && match.slant == FC_SLANT_ROMAN;
-    Register(font);
-    return font;
+    Font* made = font.release();
+    Register(made);
+    return made;
 }
 
 Font* StockFont(int index) {
@@ -195,6 +226,7 @@ Font* StockFont(int index) {
                     : NewFont(-11, FW_NORMAL, false, DEFAULT_QUALITY, "sans-serif");
         if (*slot != nullptr) {
             (*slot)->stock = true;
+            (*slot)->ReleaseStockFace();
         }
     }
     return *slot;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win32/win32.h"
@@ -65,13 +66,27 @@ struct Font : Object {
     Font() : Object(Kind::Font) {}
     ~Font() override;
     FT_FaceRec_* face = nullptr;
+    // Where the face comes from and how it is sized, to open it again: a
+    // stock font, which lives as long as the process and draws a notice or a
+    // dialog's text now and then, holds its face (the font file mapped) only
+    // while a text call makes glyphs it has not made before.
+    std::string file;
+    int faceIndex = 0;
+    int requestType = 0; // FT_Size_Request_Type
+    long requestHeight = 0;
     int ascent = 0;
     int descent = 0;
     bool antialiased = true;
     bool emboldenSynthetic = false;
     bool obliqueSynthetic = false;
     std::array<std::unique_ptr<Glyph>, 256> glyphs{};
+    // The character's glyph, made on first use (the face opened if it is
+    // not); an empty glyph when the face cannot be had.
     const Glyph& GlyphOf(unsigned char ch);
+    bool OpenFace();
+    // A stock font lets its face go (called as each text call ends); any
+    // other font keeps it until it is deleted.
+    void ReleaseStockFace();
 };
 
 // Where a DC draws: row 0 is the top row; stride in pixels may be negative.

@@ -97,6 +97,12 @@ std::string_view TextOf(LPCSTR text, int length) {
                       : std::string_view(text, static_cast<std::size_t>(length));
 }
 
+// A stock font lets its face go as the text call that made its glyphs ends.
+struct StockFaceRelease {
+    Font& font;
+    ~StockFaceRelease() { font.ReleaseStockFace(); }
+};
+
 } // namespace
 } // namespace rd::win32::gdi
 
@@ -108,6 +114,7 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE* size) {
         (text == nullptr && length > 0)) {
         return FALSE;
     }
+    const StockFaceRelease release{*dc->font};
     size->cx = TextWidth(*dc->font, TextOf(text, length));
     size->cy = dc->font->ascent + dc->font->descent;
     return TRUE;
@@ -119,6 +126,7 @@ BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCST
     if (dc == nullptr || dc->font == nullptr || (text == nullptr && length > 0)) {
         return FALSE;
     }
+    const StockFaceRelease release{*dc->font};
     const Surface s = TargetOf(*dc);
     const std::string_view run = TextOf(text, static_cast<int>(length));
     if (s.top == nullptr) {
@@ -159,6 +167,7 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format) {
         return 0;
     }
     Font& font = *dc->font;
+    const StockFaceRelease release{font};
     const int lineHeight = font.ascent + font.descent;
     const std::string_view all = TextOf(text, length);
 

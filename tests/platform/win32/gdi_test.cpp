@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ HFONT MakeFont(int height, int weight, const char* face, DWORD quality = ANTIALI
 
 // What FreeType itself says of the face fontconfig picks.
 struct FreeTypeFacts {
+    std::string file;
     std::string family;
     std::string style;
     int ascent = 0;
@@ -73,6 +76,7 @@ FreeTypeFacts FactsFor(const char* pattern, int emPixels) {
     int index = 0;
     FcPatternGetString(m, FC_FILE, 0, &file);
     FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    facts.file = file != nullptr ? reinterpret_cast<const char*>(file) : "";
     FT_Library lib;
     FT_Init_FreeType(&lib);
     FT_Face face;
@@ -168,6 +172,60 @@ TEST(GdiFont, ExtTextOutDrawsAntialiasedWhiteOnBlackInsideTheCell) {
 
     SelectObject(canvas.dc, oldFont);
     DeleteObject(font);
+}
+
+// Whether the process maps the file, as the kernel's list of its mappings
+// says.
+bool Mapped(const std::string& file) {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(" " + file + "\n") != std::string::npos;
+}
+
+// The system font lives as long as the process: it maps its font file only
+// while a text call makes glyphs it has not made before, and draws what a
+// font made with the same request draws, whose face stays open.
+TEST(GdiFont, AStockFontMapsItsFileOnlyWhileItMakesGlyphs) {
+    const std::string file = FactsFor("sans-serif:bold", 16).file;
+    ASSERT_FALSE(file.empty());
+    Canvas stock(64, 24), made(64, 24);
+    HFONT font = MakeFont(16, FW_BOLD, "sans-serif", DEFAULT_QUALITY);
+    HGDIOBJ oldStock = SelectObject(stock.dc, GetStockObject(SYSTEM_FONT));
+    HGDIOBJ oldMade = SelectObject(made.dc, font);
+    for (const Canvas* canvas : {&stock, &made}) {
+        SetTextColor(canvas->dc, 0x00FFFFFF);
+        SetBkColor(canvas->dc, 0);
+        SetTextAlign(canvas->dc, TA_LEFT | TA_TOP);
+    }
+    for (const char* text : {"Ab", "Ab Qz"}) { // the second makes new glyphs
+        SCOPED_TRACE(text);
+        stock.Fill(0);
+        made.Fill(0);
+        const int length = static_cast<int>(std::strlen(text));
+        ASSERT_TRUE(ExtTextOutA(stock.dc, 2, 2, ETO_OPAQUE, nullptr, text, length, nullptr));
+        ASSERT_TRUE(ExtTextOutA(made.dc, 2, 2, ETO_OPAQUE, nullptr, text, length, nullptr));
+        int lit = 0;
+        for (int y = 0; y < stock.height; ++y) {
+            for (int x = 0; x < stock.width; ++x) {
+                ASSERT_EQ(stock.At(x, y), made.At(x, y)) << x << "," << y;
+                lit += stock.At(x, y) != 0;
+            }
+        }
+        EXPECT_GT(lit, 20);
+        EXPECT_TRUE(Mapped(file)) << "the made font keeps its face: " << file;
+    }
+    SIZE want{};
+    EXPECT_TRUE(GetTextExtentPoint32A(made.dc, "xyz", 3, &want));
+    SelectObject(made.dc, oldMade);
+    DeleteObject(font);
+    EXPECT_FALSE(Mapped(file)) << file;
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32A(stock.dc, "xyz", 3, &size));
+    EXPECT_EQ(size.cx, want.cx);
+    EXPECT_EQ(size.cy, want.cy);
+    EXPECT_FALSE(Mapped(file)) << file;
+    SelectObject(stock.dc, oldStock);
 }
 
 TEST(GdiFont, QualityAndHeightSignAndFallback) {
