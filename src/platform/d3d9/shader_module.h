@@ -5,9 +5,10 @@
 // image then holds none of their code, tables or relocations, and a process
 // that never compiles maps none of their pages.
 //
-// The module is found by name as the dynamic loader finds a library: the
-// executable's run path holds the build folder's lib/, or the installed
-// module's folder relative to the installed program.
+// The module is found as the dynamic loader finds a library the program
+// names: in the folders of the executable's run path (the build folder's
+// lib/roughdiffuse, or the installed module's folder relative to the
+// installed program), then by the loader's own search.
 #pragma once
 
 #include <string>
