@@ -482,6 +482,12 @@ BOOL SetMenu(HWND window, HMENU menu) {
         return FALSE;
     if (w->menu == menu)
         return TRUE;
+    // The bar a menu loop runs on goes: the loop ends first.
+    if (InMenuLoop(window)) {
+        EndMenuLoop();
+        if (!(w = FindWindow(window)))
+            return FALSE;
+    }
     if (Menu* old = FindMenu(w->menu))
         old->attachedTo = nullptr;
     w->menu = menu;

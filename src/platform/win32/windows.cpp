@@ -400,8 +400,11 @@ BOOL DestroyWindow(HWND window) {
         if (o && other != window && o->parent == window)
             DestroyWindow(other);
     }
+    // A menu loop on the window ends before the window does.
+    if (InMenuLoop(window))
+        EndMenuLoop();
     w = FindWindow(window);
-    if (!w)
+    if (!w || w->destroying)
         return TRUE;
     w->destroying = true;
     if (w->IsTopLevel() && host::HasHostWindow(window))

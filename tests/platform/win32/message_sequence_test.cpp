@@ -276,6 +276,19 @@ TEST_F(KeyboardMenu, WmMenuCharsAnswerChoosesInThePopup) {
     EXPECT_EQ(log.back().wParam, MAKEWPARAM(40006, 0));
 }
 
+TEST_F(KeyboardMenu, ALoopEndsWithItsWindow) {
+    // Destroyed while the bar is highlighted, the window sees the loop end
+    // first; the next window's keys are its own.
+    Run({Now(PressKey(VK_F10)), WhenIdle(Call([&] { DestroyWindow(window); }))});
+    EXPECT_EQ(Sequence({WM_ENTERMENULOOP, WM_EXITMENULOOP, WM_DESTROY}),
+              (std::vector<UINT>{WM_ENTERMENULOOP, WM_EXITMENULOOP, WM_DESTROY}));
+    window = CreateMainWindow();
+    Drain();
+    Log().clear();
+    Run({Now(PressKey(VK_F2))});
+    EXPECT_EQ(Sequence({WM_ENTERMENULOOP, WM_COMMAND}), (std::vector<UINT>{WM_COMMAND}));
+}
+
 // The settings dialog's shape: a modal dialog box over the main window,
 // ended with its OK button.
 INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
