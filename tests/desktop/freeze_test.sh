@@ -47,10 +47,10 @@ covered_while_paused() {
   kill "$cover"
   until_true 5 window_gone cover || fail "the covering window stayed"
   until_true 1 shows_scene "$main" || fail "uncovered while paused: no frame (see $scratch/scene.png)"
-  # The focus went with the cover: back to the program, the menu closed, the
-  # turn key held again (a window that loses the focus lets its keys go).
+  # The focus went with the cover, and the menu closed with it: back to the
+  # program, the turn key held again (a window that loses the focus lets its
+  # keys go).
   focus "$main"
-  xdotool key Escape
   xdotool keyup Left keydown Left
 }
 is_maximized() { xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED_HORZ; }

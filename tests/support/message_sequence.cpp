@@ -56,6 +56,7 @@ const char* MessageName(UINT message) {
         RD_NAME(WM_EXITSIZEMOVE)
         RD_NAME(WM_SIZING)
         RD_NAME(WM_MENUSELECT)
+        RD_NAME(WM_MENUCHAR)
         RD_NAME(WM_NCPAINT)
         RD_NAME(WM_SETFONT)
         RD_NAME(WM_CAPTURECHANGED)
@@ -67,13 +68,13 @@ const char* MessageName(UINT message) {
 
 namespace {
 
-std::string Describe(UINT message, bool posted, WPARAM wParam) {
+std::string Describe(UINT message, bool posted, WPARAM wParam, LPARAM lParam) {
     std::ostringstream s;
     if (const char* name = MessageName(message))
         s << name;
     else
         s << "message 0x" << std::hex << message << std::dec;
-    s << (posted ? " posted" : " sent") << " wParam " << wParam;
+    s << (posted ? " posted" : " sent") << " wParam " << wParam << " lParam " << lParam;
     return s.str();
 }
 
@@ -86,6 +87,8 @@ std::string Describe(const ExpectedMessage& e) {
     s << ((e.flags & posted) ? " posted" : (e.flags & sent) ? " sent" : "");
     if (e.flags & wparam)
         s << " wParam " << e.wParam;
+    if (e.flags & lparam)
+        s << " lParam " << e.lParam;
     if (e.flags & optional)
         s << " (optional)";
     if (e.flags & repeated)
@@ -99,6 +102,8 @@ bool Matches(const ExpectedMessage& e, const Received& r) {
     if ((e.flags & sent) && r.posted)
         return false;
     if ((e.flags & posted) && !r.posted)
+        return false;
+    if ((e.flags & lparam) && e.lParam != r.lParam)
         return false;
     return !(e.flags & wparam) || e.wParam == r.wParam;
 }
@@ -121,13 +126,13 @@ testing::AssertionResult MatchesSequence(const std::vector<Received>& got,
         } else if (i < expected.size() && j < got.size()) {
             difference = "message " + std::to_string(j + 1) + ": expected " +
                          Describe(expected[i]) + ", got " +
-                         Describe(got[j].message, got[j].posted, got[j].wParam);
+                         Describe(got[j].message, got[j].posted, got[j].wParam, got[j].lParam);
         } else if (i < expected.size()) {
             difference = "after message " + std::to_string(j) + ": expected " +
                          Describe(expected[i]) + ", got nothing more";
         } else {
             difference = "message " + std::to_string(j + 1) + ": unexpected " +
-                         Describe(got[j].message, got[j].posted, got[j].wParam);
+                         Describe(got[j].message, got[j].posted, got[j].wParam, got[j].lParam);
         }
     }
     if (difference.empty())
@@ -138,7 +143,7 @@ testing::AssertionResult MatchesSequence(const std::vector<Received>& got,
         s << "\n    " << Describe(e);
     s << "\n  got:";
     for (const Received& r : got)
-        s << "\n    " << Describe(r.message, r.posted, r.wParam);
+        s << "\n    " << Describe(r.message, r.posted, r.wParam, r.lParam);
     return testing::AssertionFailure() << s.str();
 }
 

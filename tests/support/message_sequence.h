@@ -18,7 +18,6 @@ namespace rd::test {
 // Messages the window layer's declarations do not name, by their platform
 // numbers.
 constexpr UINT WM_SIZING = 0x0214;
-constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
@@ -38,12 +37,14 @@ enum MessageFlags : unsigned {
     optional = 4,  // may be missing
     wparam = 8,    // wParam must equal the row's
     repeated = 16, // the row may match several messages in a row (at least one)
+    lparam = 32,   // lParam must equal the row's
 };
 
 struct ExpectedMessage {
     UINT message;
     unsigned flags;
     WPARAM wParam = 0;
+    LPARAM lParam = 0;
 };
 
 const char* MessageName(UINT message);

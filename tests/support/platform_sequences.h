@@ -61,13 +61,15 @@ inline const std::vector<ExpectedMessage> BorderDrag = {
 };
 
 // The menu bar's loop, not TrackPopupMenu's: WM_ENTERMENULOOP's wParam is
-// FALSE; WM_INITMENU names the menu about to become active.
+// FALSE; WM_INITMENU names the menu about to become active, and
+// WM_INITMENUPOPUP comes as a popup drops down.
 inline std::vector<ExpectedMessage> MenuBarLoop(HMENU menuBar) {
     return {
         {WM_SYSCOMMAND, optional},
         {WM_ENTERMENULOOP, sent | wparam, FALSE},
         {WM_SETCURSOR, sent | optional},
         {WM_INITMENU, sent | wparam, reinterpret_cast<WPARAM>(menuBar)},
+        {WM_INITMENUPOPUP, sent | optional},
         {WM_MENUSELECT, sent | optional | repeated},
         {WM_CAPTURECHANGED, sent | optional},
         {WM_EXITMENULOOP, sent | wparam, FALSE},

@@ -72,7 +72,7 @@ struct HostDriver {
     // pump has just handled some.
     void (*WaitEvents)(int timeoutMs, bool eventsHandled);
     // Optional: sees each event of w before the window layer does; true
-    // when the host took it (a key for an open menu). Absent, none is taken.
+    // when the host took it. Absent, none is taken.
     bool (*TakeEvent)(HostWindow& w, const SDL_Event& event);
     // Optional: the left mouse button is held now (a border drag goes on);
     // absent, it never is.

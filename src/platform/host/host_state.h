@@ -69,7 +69,7 @@ struct HostWindow {
     ImGuiContext* imgui = nullptr;
     bool chromeReady = false;
     bool menuOpen = false;       // the menu bar's popup (or a dialog's list), as ImGui shows it
-    bool closePopups = false;    // Escape while it is open: close it at the next frame
+    int menuPopup = -1;          // the bar's title whose popup ImGui shows, -1 none
     HWND droppedCombo = nullptr; // the dialog's combo box whose list is shown
 
     // A border drag seen as resize events in quick succession

@@ -94,10 +94,23 @@ void HostClose(HWND window);
 void HostEndSession();
 void HostExpose(HWND window);
 void HostActivateApp(bool active);
-// Menu bar of `window`: the popup at `popupIndex` opened, closed, an item chosen.
-void HostMenuOpened(HWND window);
+// The menu loop of `window`'s menu bar, one for the mouse and the keyboard.
+// The host reports what the mouse does: the popup of title `popupIndex`
+// dropped down (the loop begins if it had not), the pointer over item
+// `item` of that popup, the popup closed by a click elsewhere (the loop
+// ends; a popup the keyboard closed keeps it on the bar), an item chosen.
+void HostMenuOpened(HWND window, int popupIndex = 0);
 void HostMenuClosed(HWND window);
+void HostMenuHighlight(HWND window, int popupIndex, int item);
 void HostMenuChosen(HWND window, WORD commandId);
+// What the loop running on `window` highlights, for the chrome to show;
+// false when no menu loop runs there.
+struct HostMenuLoop {
+    int title = -1;         // the highlighted title (index on the bar), -1 none
+    bool popupOpen = false; // its popup is dropped down
+    int item = -1;          // the popup's highlighted item (index, separators counted)
+};
+bool HostMenuLoopOf(HWND window, HostMenuLoop* state);
 // Dialog controls: a click on a button or radio button, a user's choice in a
 // combo box, Escape or the close box.
 void HostClickControl(HWND control);

@@ -25,6 +25,7 @@ struct InputState {
     bool cursorShapeSet = false;
     int showCount = 0;
     HWND sizing = nullptr;
+    int lastPressed = 0; // the last key that went down, as read
 };
 InputState& Input() {
     static InputState state;
@@ -86,13 +87,24 @@ void KeyMessageRead(const MSG& msg) {
     const int vk = static_cast<int>(msg.wParam);
     if (!ValidKey(vk))
         return;
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
         Input().heldAsRead[vk] = true;
-    else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+        if (!(msg.lParam & (1L << 30))) // not a repeat
+            Input().lastPressed = vk;
+    } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
         Input().heldAsRead[vk] = false;
 }
 
+bool KeyReleasedAlone(int vk) {
+    return ValidKey(vk) && Input().lastPressed == vk;
+}
+
+void ForgetKeyAlone() {
+    Input().lastPressed = 0;
+}
+
 void ResetKeyState() {
+    Input().lastPressed = 0;
     Input().held = {};
     Input().heldAsRead = {};
     Input().toggled = {};

@@ -72,6 +72,17 @@ MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 bool Take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     auto& q = MessageQueue();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (it->message >= WM_KEYDOWN && it->message <= WM_SYSCHAR && MenuLoopOwns(it->hwnd)) {
+            // A running menu loop reads its window's keys first, as the
+            // platform's modal menu loop does: they never reach the
+            // program's own loop. What the key does may post messages, so
+            // the look starts again.
+            const MSG key = *it;
+            q.posted.erase(it);
+            KeyMessageRead(key);
+            MenuLoopKey(key);
+            return Take(out, filter, filterMin, filterMax, remove);
+        }
         if (Matches(*it, filter, filterMin, filterMax)) {
             *out = *it;
             if (remove) {

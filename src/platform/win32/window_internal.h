@@ -125,6 +125,24 @@ bool WaitMessage(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
 bool IsKeyHeld(int virtualKey);
 // A key message was taken from the queue: GetKeyState follows it.
 void KeyMessageRead(const MSG& msg);
+// Whether `virtualKey`, just released, was the last key pressed (no other
+// key went down since it did), in the order the key messages were read:
+// Alt or F10 alone enters and leaves the menu bar.
+bool KeyReleasedAlone(int virtualKey);
+// The application lost the keyboard: a key held then is pressed alone no
+// more.
+void ForgetKeyAlone();
+
+// [SECTION] Menu loop
+// DefWindowProcA's SC_KEYMENU: the menu bar by the keyboard, with its first
+// title highlighted (ch 0) or the popup whose mnemonic is ch opened.
+void EnterMenuByKey(HWND window, char ch);
+bool InMenuLoop(HWND window);
+// A key message for `window` (or a child of it) is the running menu loop's.
+bool MenuLoopOwns(HWND window);
+// The loop's key message, read from the queue.
+void MenuLoopKey(const MSG& msg);
+void EndMenuLoop();
 void SetCursorScreenPosition(int x, int y);
 
 } // namespace rd::win32

@@ -400,8 +400,11 @@ BOOL DestroyWindow(HWND window) {
         if (o && other != window && o->parent == window)
             DestroyWindow(other);
     }
+    // A menu loop on the window ends before the window does.
+    if (InMenuLoop(window))
+        EndMenuLoop();
     w = FindWindow(window);
-    if (!w)
+    if (!w || w->destroying)
         return TRUE;
     w->destroying = true;
     if (w->IsTopLevel() && host::HasHostWindow(window))
@@ -884,6 +887,12 @@ void HostActivateApp(bool active) {
     if (r.appActive == active)
         return;
     r.appActive = active;
+    if (!active) {
+        // The keyboard went elsewhere: an open menu closes, and an Alt
+        // held as it went is no longer pressed alone.
+        EndMenuLoop();
+        ForgetKeyAlone();
+    }
     for (HWND h : TopLevelWindows())
         SendMessageA(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
@@ -943,8 +952,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             ShowWindow(window, SW_RESTORE);
             return 0;
         case SC_KEYMENU:
-            // The menu bar is opened with the mouse or the script; keyboard
-            // menu mode is not offered.
+            // The menu bar by the keyboard: lParam 0 (Alt or F10 alone)
+            // highlights its first title, a character opens the popup
+            // whose mnemonic it is.
+            EnterMenuByKey(window, static_cast<char>(lParam & 0xFF));
             return 0;
         default:
             return 0;
@@ -952,6 +963,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29)))
             SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP:
+        // Alt or F10 pressed and released with no other key between them
+        // enters the menu bar.
+        if ((wParam == static_cast<WPARAM>(VK_MENU) || wParam == static_cast<WPARAM>(VK_F10)) &&
+            KeyReleasedAlone(static_cast<int>(wParam)))
+            SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCHAR:
+        // Alt+letter that no accelerator took: the popup with that mnemonic.
+        if (lParam & (1 << 29))
+            SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_NCHITTEST: {
         POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};

@@ -114,12 +114,14 @@ xdotool windowfocus --sync "$dialog"
 xdotool key Escape
 expect "^dialog result 2"
 
-# The menu bar with the mouse: File opens the menu loop, Exit ends it with
-# the command, and the program ends through WM_CLOSE.
+# The menu bar with the mouse: File opens the menu loop. Escape closes the
+# popup and leaves its title highlighted on the bar; a second Escape ends
+# the loop.
 xdotool windowfocus --sync "$window"
 xdotool mousemove $((x + 16)) $((y + 9)) click 1
 expect "^menu open"
 drawn menu "200x80+${x}+${y}"
+xdotool key Escape
 xdotool key Escape
 expect "^menu closed"
 

@@ -26,11 +26,20 @@ namespace rd::host {
 
 namespace {
 
-enum class ActionKind { MenuOpened, MenuClosed, MenuChosen, Click, ChooseItem, ComboDropped };
+enum class ActionKind {
+    MenuOpened,
+    MenuClosed,
+    MenuHighlight,
+    MenuChosen,
+    Click,
+    ChooseItem,
+    ComboDropped
+};
 struct ChromeAction {
     ActionKind kind;
     HWND window;
     int value;
+    int item = 0;
 };
 std::vector<ChromeAction>& Actions() {
     static std::vector<ChromeAction> actions;
@@ -140,10 +149,28 @@ bool EnsureChrome(HostWindow& w) {
     return w.chromeReady;
 }
 
+// The highlight the window layer's menu loop keeps (the keyboard's, or the
+// item the pointer went over last), filled behind the last item drawn in
+// the colour ImGui gives a hovered one. `list` was split in two channels
+// and the item drawn in the second.
+void HighlightBehind(ImDrawList* list, ImU32 colour) {
+    list->ChannelsSetCurrent(0);
+    list->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), colour);
+}
+
+// The menu bar, from the window's menu and its menu loop's state. A popup
+// the loop has open and ImGui does not (the keyboard opened it) is opened
+// here; one ImGui opened or closed (the mouse) is told to the window layer.
+// Inside a popup only the loop's highlight is drawn, so that the keyboard
+// and the pointer move one highlight.
 void DrawMenuBar(HostWindow& w, const win32::HostWindowFacts& layer) {
     std::vector<win32::HostMenuItem> menu;
     const bool hasMenu = win32::HostMenuBar(w.window, &menu);
-    bool open = false;
+    win32::HostMenuLoop loop;
+    const bool inLoop = win32::HostMenuLoopOf(w.window, &loop);
+    const ImU32 hovered = ImGui::GetColorU32(ImGuiCol_HeaderHovered);
+    const ImVec2 pointerMoved = ImGui::GetIO().MouseDelta;
+    int open = -1;
     // The owner of a modal dialog shows its menu bar but takes no clicks.
     const bool disabled = layer.disabled;
     if (disabled)
@@ -151,52 +178,94 @@ void DrawMenuBar(HostWindow& w, const win32::HostWindowFacts& layer) {
     if (hasMenu && ImGui::BeginMainMenuBar()) {
         int index = 0;
         for (const win32::HostMenuItem& item : menu) {
-            ImGui::PushID(index++);
+            const int title = index++;
+            ImGui::PushID(title);
             const bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+            const bool lit = inLoop && loop.title == title && !loop.popupOpen;
+            ImDrawList* bar = ImGui::GetWindowDrawList();
+            if (lit) {
+                bar->ChannelsSplit(2);
+                bar->ChannelsSetCurrent(1);
+            }
             if (item.flags & MF_POPUP) {
                 // The title's label starts half an item spacing into its
                 // place on the bar, on the line's text baseline; the line
                 // goes into the bar's draw list (an open menu is a window of
                 // its own).
-                const std::string title = Label(item.text);
-                ImDrawList* bar = ImGui::GetWindowDrawList();
+                const std::string label = Label(item.text);
                 ImVec2 at = ImGui::GetCursorScreenPos();
                 at.x += std::floor(ImGui::GetStyle().ItemSpacing.x * 0.5f);
                 at.y += ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset;
-                const bool opened = ImGui::BeginMenu(title.c_str(), enabled);
+                const ImGuiID id = ImGui::GetID(label.c_str());
+                if (inLoop && loop.popupOpen && loop.title == title &&
+                    !ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
+                    ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
+                const bool opened = ImGui::BeginMenu(label.c_str(), enabled);
                 UnderlineMnemonic(item.text, at, !enabled || disabled, bar);
+                if (lit && !opened)
+                    HighlightBehind(bar, hovered);
                 if (opened) {
-                    open = true;
+                    open = title;
+                    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImVec4(0, 0, 0, 0));
                     int sub = 0;
                     for (const win32::HostMenuItem& entry : item.items) {
-                        ImGui::PushID(sub++);
+                        const int place = sub++;
+                        ImGui::PushID(place);
                         if (entry.flags & MF_SEPARATOR) {
                             ImGui::Separator();
                         } else {
                             std::string shortcut;
-                            const std::string label = Label(entry.text, &shortcut);
-                            if (ImGui::MenuItem(label.c_str(),
-                                                shortcut.empty() ? nullptr : shortcut.c_str(),
-                                                false, !(entry.flags & (MF_GRAYED | MF_DISABLED))))
+                            const std::string text = Label(entry.text, &shortcut);
+                            ImDrawList* list = ImGui::GetWindowDrawList();
+                            list->ChannelsSplit(2);
+                            list->ChannelsSetCurrent(1);
+                            const bool chosen = ImGui::MenuItem(
+                                text.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false,
+                                !(entry.flags & (MF_GRAYED | MF_DISABLED)));
+                            const bool here = inLoop && loop.title == title && loop.item == place;
+                            if (here)
+                                HighlightBehind(list, hovered);
+                            list->ChannelsMerge();
+                            UnderlineMnemonic(entry.text,
+                                              ImVec2(ImGui::GetItemRectMin().x +
+                                                         ImGui::GetStyle().ItemSpacing.x * 0.5f,
+                                                     ImGui::GetItemRectMin().y +
+                                                         ImGui::GetStyle().ItemSpacing.y * 0.5f),
+                                              (entry.flags & (MF_GRAYED | MF_DISABLED)) != 0, list);
+                            if (chosen)
                                 Actions().push_back({ActionKind::MenuChosen, w.window, entry.id});
+                            else if (!here && ImGui::IsItemHovered() &&
+                                     (pointerMoved.x != 0.0f || pointerMoved.y != 0.0f))
+                                Actions().push_back(
+                                    {ActionKind::MenuHighlight, w.window, title, place});
                         }
                         ImGui::PopID();
                     }
+                    ImGui::PopStyleColor();
                     ImGui::EndMenu();
                 }
-            } else if (ImGui::MenuItem(Label(item.text).c_str(), nullptr, false, enabled)) {
-                Actions().push_back({ActionKind::MenuChosen, w.window, item.id});
+            } else {
+                const bool chosen =
+                    ImGui::MenuItem(Label(item.text).c_str(), nullptr, false, enabled);
+                if (lit)
+                    HighlightBehind(bar, hovered);
+                if (chosen)
+                    Actions().push_back({ActionKind::MenuChosen, w.window, item.id});
             }
+            if (lit)
+                bar->ChannelsMerge();
             ImGui::PopID();
         }
         ImGui::EndMainMenuBar();
     }
     if (disabled)
         ImGui::EndDisabled();
-    if (open != w.menuOpen) {
-        w.menuOpen = open;
-        Actions().push_back({open ? ActionKind::MenuOpened : ActionKind::MenuClosed, w.window, 0});
+    if (open != w.menuPopup) {
+        w.menuPopup = open;
+        Actions().push_back(
+            {open >= 0 ? ActionKind::MenuOpened : ActionKind::MenuClosed, w.window, open});
     }
+    w.menuOpen = open >= 0;
 }
 
 void DrawGroupBox(const win32::HostControl& c, const ImVec2& origin) {
@@ -344,11 +413,15 @@ void DrawChrome(HostWindow& w, int width, int height) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    if (w.closePopups) {
-        // Escape closes an open menu or list, as on the platform.
-        if (ImGui::GetCurrentContext()->OpenPopupStack.Size > 0)
+    if (!w.dialog && w.menuPopup >= 0) {
+        // The popup the window layer's menu loop no longer has open (the
+        // keyboard closed it, chose from it or moved to another title) is
+        // closed before the bar is drawn.
+        win32::HostMenuLoop loop;
+        const bool inLoop = win32::HostMenuLoopOf(w.window, &loop);
+        if ((!inLoop || !loop.popupOpen || loop.title != w.menuPopup) &&
+            ImGui::GetCurrentContext()->OpenPopupStack.Size > 0)
             ImGui::ClosePopupToLevel(0, true);
-        w.closePopups = false;
     }
     if (w.dialog)
         DrawDialog(w, width, height);
@@ -386,10 +459,9 @@ void ChromeEvent(HostWindow& w, const SDL_Event& event) {
     w.repaintFrames = std::max(w.repaintFrames, 2);
 }
 
-bool ChromeWantsKeyboard(const HostWindow& w) {
-    // A dialog's keys are the window layer's (IsDialogMessageA), also with a
-    // combo box's list open: it moves the choice and closes the list.
-    return w.menuOpen && !w.dialog;
+bool ChromeMenuActive(const HostWindow& w) {
+    win32::HostMenuLoop loop;
+    return !w.dialog && win32::HostMenuLoopOf(w.window, &loop);
 }
 
 void ApplyChromeActions() {
@@ -398,7 +470,10 @@ void ApplyChromeActions() {
     for (const ChromeAction& a : actions) {
         switch (a.kind) {
         case ActionKind::MenuOpened:
-            win32::HostMenuOpened(a.window);
+            win32::HostMenuOpened(a.window, a.value);
+            break;
+        case ActionKind::MenuHighlight:
+            win32::HostMenuHighlight(a.window, a.value, a.item);
             break;
         case ActionKind::MenuClosed:
             win32::HostMenuClosed(a.window);

@@ -191,15 +191,10 @@ void WaitEvents(int timeoutMs, bool eventsHandled) {
 }
 
 bool TakeEvent(HostWindow& w, const SDL_Event& e) {
+    // The keys stay the window layer's: its menu loop reads them while a
+    // menu is open, as a dialog's keyboard interface reads a dialog's.
     ChromeEvent(w, e);
-    if (e.type != SDL_KEYDOWN || !ChromeWantsKeyboard(w))
-        return false;
-    // Escape closes the open menu or list at the next frame.
-    if (e.key.keysym.sym == SDLK_ESCAPE) {
-        w.closePopups = true;
-        w.repaintFrames = std::max(w.repaintFrames, 2);
-    }
-    return true;
+    return false;
 }
 
 bool MouseButtonHeld() {
@@ -218,7 +213,7 @@ void UpdateActivation() {
 }
 
 bool ChromeOpen(const HostWindow& w) {
-    return w.menuOpen;
+    return w.menuOpen || ChromeMenuActive(w);
 }
 
 // [SECTION] Cursor

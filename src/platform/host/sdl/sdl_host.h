@@ -12,8 +12,8 @@ namespace rd::host {
 void DrawChrome(HostWindow& w, int drawableWidth, int drawableHeight);
 void ReleaseChrome(HostWindow& w);
 void ChromeEvent(HostWindow& w, const SDL_Event& event);
-// An open menu or list takes the keyboard.
-bool ChromeWantsKeyboard(const HostWindow& w);
+// The menu bar is open: a popup is shown, or the keyboard has the bar.
+bool ChromeMenuActive(const HostWindow& w);
 // The actions the user took in the chrome during the last frame are applied
 // after it, outside ImGui, since they run window procedures.
 void ApplyChromeActions();
