@@ -419,6 +419,13 @@ int main(int argc, char** argv) {
     }
     SDL_GL_SetSwapInterval(0);
     const double contextReady = NowMs() - start;
+    // The demo's device line: the device type and vertex processing, then
+    // the adapter's description, the renderer on its display (the offscreen
+    // driver's first display is "display 1"), at most 89 characters. Part of
+    // it lies under the lookup view, but its glyphs are drawn all the same.
+    char deviceStats[90];
+    std::snprintf(deviceStats, sizeof deviceStats, "HAL (pure hw vp): %s on display 1",
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     std::vector<Subset> subsets;
     if (!LoadModel("dog.x", &subsets))
@@ -523,8 +530,7 @@ int main(int argc, char** argv) {
         std::snprintf(lines[0], sizeof lines[0], "Press 'F2' to configure display");
         std::snprintf(lines[1], sizeof lines[1], "Roughness = %f (Change[Q]-[W])",
                       double(roughness));
-        std::snprintf(lines[2], sizeof lines[2],
-                      "HAL (pure hw vp): llvmpipe (LLVM 15.0.6, 256 bits)");
+        std::snprintf(lines[2], sizeof lines[2], "%s", deviceStats);
         // The frame rate is known from the second frame on.
         if (frame == 0)
             lines[3][0] = '\0';

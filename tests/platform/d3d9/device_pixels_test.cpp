@@ -420,6 +420,73 @@ TEST_P(DevicePixels, LinearFilteringOfAOneToOneQuadGivesItsTexels) {
     texture->Release();
 }
 
+// The level of detail picks the minifying or the magnifying filter and the
+// mip level, and nothing more: red texels 0, 255, 0, 255, ... (a second
+// level all 128) drawn minified two to one, each pixel a quarter of a texel
+// past a texel's centre (point: 0; linear: 64), and magnified one to two
+// (pixel 1 a quarter past texel 0's centre, pixel 2 a quarter before texel
+// 1's: point 0 and 255, linear 64 and 191).
+TEST_P(DevicePixels, TheLevelOfDetailPicksTheFilterAndTheLevel) {
+    struct Case {
+        DWORD minFilter, magFilter, mipFilter;
+        UINT levels;
+        DWORD minified, magnified1, magnified2;
+    };
+    const Case cases[] = {
+        {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_NONE, 1, 0, 64, 191},
+        {D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_NONE, 1, 64, 0, 255},
+        {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE, 1, 64, 64, 191},
+        {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT, 2, 128, 64, 191},
+        {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE, 2, 64, 64, 191},
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(8, 1, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                        &texture, nullptr),
+                  D3D_OK);
+        for (UINT level = 0; level < c.levels; ++level) {
+            D3DLOCKED_RECT rect{};
+            ASSERT_EQ(texture->LockRect(level, &rect, nullptr, 0), D3D_OK);
+            auto* texels = static_cast<DWORD*>(rect.pBits);
+            for (UINT x = 0; x < (8u >> level); ++x)
+                texels[x] = 0xff000000u | (level == 0 ? (x % 2) * 255u : 128u) << 16;
+            texture->UnlockRect(level);
+        }
+        device->SetTexture(0, texture);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, c.minFilter);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.magFilter);
+        device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        // Row 0: 8 texels over 4 pixels, 1 texel over 1 row: pixel k at
+        // texel coordinate 2k + 0.75.
+        Quad(-0.5f, -0.5f, 3.5f, 0.5f, 0xffffffff, -1.0f / 32.0f, 0.0f, 31.0f / 32.0f, 1.0f);
+        // Rows 2-3: 8 texels over 16 pixels, 1 texel over 2 rows.
+        Quad(-0.5f, 1.5f, 15.5f, 3.5f, 0xffffffff);
+        device->EndScene();
+        const std::vector<DWORD> frame = Frame();
+        const auto red = [&](UINT x, UINT y) {
+            return static_cast<int>(frame[y * kSize + x] >> 16);
+        };
+        const DWORD minFilter = c.minFilter, magFilter = c.magFilter, mipFilter = c.mipFilter;
+        const UINT levels = c.levels;
+        const testing::Message which = testing::Message()
+                                       << "filters " << minFilter << "/" << magFilter << ", mip "
+                                       << mipFilter << ", " << levels << " levels";
+        for (UINT x = 0; x < 4; ++x)
+            EXPECT_NEAR(red(x, 0), static_cast<int>(c.minified), 1) << which << ", minified " << x;
+        EXPECT_NEAR(red(1, 2), static_cast<int>(c.magnified1), 1) << which << ", magnified 1";
+        EXPECT_NEAR(red(2, 2), static_cast<int>(c.magnified2), 1) << which << ", magnified 2";
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+}
+
 // Two R32F texels {-256, +256} stretched over four pixels: pixel k samples
 // u = k / 4, so pixel 2 (u = 0.5) is their exact average, 0, and dark; a
 // sample 1/128 px off would land at +2 and show full red.

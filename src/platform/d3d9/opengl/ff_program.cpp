@@ -102,15 +102,25 @@ FfKey MakeFfKey(const DeviceState& s) {
         out[sAlphaArg0] = Arg(tss[D3DTSS_ALPHAARG0]);
         out[sAlphaArg1] = Arg(tss[D3DTSS_ALPHAARG1]);
         out[sAlphaArg2] = Arg(tss[D3DTSS_ALPHAARG2]);
-        // Texture coordinate set, result target, whether a texture is bound
-        // and whether its sampler filters linearly.
+        // Texture coordinate set, result target, whether a texture is bound,
+        // whether its sampler filters linearly and whether the level of
+        // detail decides anything: it picks the minifying or the magnifying
+        // filter, the mip levels and the anisotropic footprint, and nothing
+        // when both filters are the same, neither anisotropic, and one level
+        // is all the sampler reads.
         const DWORD* ss = s.samplerStates[stage];
-        const bool linear =
-            ss[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR || ss[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+        const DWORD minFilter = ss[D3DSAMP_MINFILTER], magFilter = ss[D3DSAMP_MAGFILTER];
+        const bool linear = minFilter >= D3DTEXF_LINEAR || magFilter >= D3DTEXF_LINEAR;
+        const Texture* texture = s.textures[stage];
+        const bool oneLevel = texture != nullptr &&
+                              (texture->LevelCount() == 1 || ss[D3DSAMP_MIPFILTER] == D3DTEXF_NONE);
+        const bool lodDecides =
+            !oneLevel || (minFilter >= D3DTEXF_LINEAR) != (magFilter >= D3DTEXF_LINEAR) ||
+            minFilter == D3DTEXF_ANISOTROPIC || magFilter == D3DTEXF_ANISOTROPIC;
         k[kStages + 64 + stage] = static_cast<std::uint8_t>(
             (tss[D3DTSS_TEXCOORDINDEX] & 7) | ((tss[D3DTSS_RESULTARG] == D3DTA_TEMP) << 3) |
-            ((s.textures[stage] != nullptr) << 4) |
-            ((s.textures[stage] != nullptr && linear) << 5));
+            ((texture != nullptr) << 4) | ((texture != nullptr && linear) << 5) |
+            ((texture != nullptr && !lodDecides) << 6));
     }
     return key;
 }
@@ -332,13 +342,20 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
     // exact centre between two texels is then their plain average, whatever
     // the last bits of the rasteriser's interpolation; the level of detail
     // still comes from the coordinate as interpolated. Point sampling takes
-    // the coordinate as it is.
-    f += "vec4 rd_sample(sampler2D s, vec2 uv) {\n"
+    // the coordinate as it is. Where the level of detail decides nothing,
+    // the top level is sampled without it (llvmpipe then spends nothing on
+    // the coordinate's derivatives).
+    f += "vec2 rd_snap(sampler2D s, vec2 uv) {\n"
          "  vec2 size = vec2(textureSize(s, 0));\n"
          "  vec2 t = uv * size;\n"
          "  vec2 whole = floor(t);\n"
-         "  vec2 snapped = (whole + floor((t - whole) * 256.0 + 0.5) / 256.0) / size;\n"
-         "  return textureGrad(s, snapped, dFdx(uv), dFdy(uv));\n"
+         "  return (whole + floor((t - whole) * 256.0 + 0.5) / 256.0) / size;\n"
+         "}\n"
+         "vec4 rd_sample(sampler2D s, vec2 uv) {\n"
+         "  return textureGrad(s, rd_snap(s, uv), dFdx(uv), dFdy(uv));\n"
+         "}\n"
+         "vec4 rd_sampleTop(sampler2D s, vec2 uv) {\n"
+         "  return textureLod(s, rd_snap(s, uv), 0.0);\n"
          "}\n";
     f += "uniform vec4 rd_tfactor;\nuniform vec4 rd_stageConstant[8];\nuniform float rd_alphaRef;\n"
          "out vec4 rd_fragColor;\n"
@@ -354,12 +371,14 @@ void GenerateFfProgram(const FfKey& key, std::string* vs, std::string* fs) {
         const bool toTemp = (extra >> 3) & 1;
         const bool hasTexture = (extra >> 4) & 1;
         const bool linear = (extra >> 5) & 1;
+        const bool topLevel = (extra >> 6) & 1;
         const std::string n = std::to_string(stage);
+        const char* sample = !linear ? "texture" : topLevel ? "rd_sampleTop" : "rd_sample";
         // A stage without a texture reads its texture argument as opaque white.
         f += "  vec4 tex" + n + " = " +
-             (hasTexture ? std::string(linear ? "rd_sample" : "texture") + "(rd_s" + n + ", vTex" +
-                               std::to_string(coordSet) + ".xy)"
-                         : std::string("vec4(1.0)")) +
+             (hasTexture
+                  ? std::string(sample) + "(rd_s" + n + ", vTex" + std::to_string(coordSet) + ".xy)"
+                  : std::string("vec4(1.0)")) +
              ";\n";
         const std::string c =
             OpText(st[sColorOp], ArgText(st[sColorArg0], stage), ArgText(st[sColorArg1], stage),
