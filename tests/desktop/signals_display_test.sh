@@ -20,6 +20,8 @@ while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
   number=$((number + 1))
 done
 dead_display=":$number"
+# The desktop program's refusal: not the offscreen driver a test run may ask.
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 ! xdpyinfo -display "$dead_display" >/dev/null 2>&1 || fail "$dead_display is served"
 
 no_display() { # NAME DISPLAY-OR-EMPTY EXPECTED-NAME
