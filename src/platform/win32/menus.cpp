@@ -202,9 +202,9 @@ void HighlightItem(int item, bool byMouse) {
     SendMenuSelect(byMouse);
 }
 
-// Ends the loop with item `index` of the open popup (or the bar's
-// highlighted title, for a command on the bar itself) chosen: its
-// WM_COMMAND comes through the queue after the loop has ended.
+// Ends the loop with `item` chosen (an item of the open popup, or a title
+// that is a command on the bar itself): its WM_COMMAND comes through the
+// queue after the loop has ended.
 void Choose(const MenuItem& item) {
     const HWND window = Loop().window;
     const WORD id = item.id;
